@@ -1,0 +1,38 @@
+// Effect memory: 1,048,576 slots per record in 64 pages of 16,384 cells,
+// each page created zero-filled on first touch and counted against the
+// process-wide limit.
+#pragma once
+
+#include <cstdint>
+
+struct effectInstance;
+struct vmContext;
+
+constexpr int kMemPages = 64;
+constexpr int kMemPageCells = 16384;
+constexpr int kMemSlots = kMemPages * kMemPageCells;
+
+struct memoryRecord {
+  double** pages = nullptr;  // table of kMemPages page pointers, or nullptr
+  memoryRecord() = default;
+  memoryRecord(const memoryRecord&) = delete;
+  memoryRecord& operator=(const memoryRecord&) = delete;
+  ~memoryRecord();
+};
+
+// The private memory of one vmContext.
+struct vmMemory {
+  memoryRecord mem;
+  int freeMark = 0;  // 0 for none, else keep-below index + 1
+  effectInstance* owner = nullptr;
+  memoryRecord* shared = nullptr;
+};
+
+double* memSlot(memoryRecord* record, int index);  // nullptr when refused
+void memoryRelease(memoryRecord* record);
+void vmApplyFreeMark(vmContext* vm);
+void vmFreeMemory(vmContext* vm);
+
+// Process-wide accounting; memoryLimit 0 means no limit ("-maxmem" x 1e6).
+extern uint32_t memoryBytesInUse;
+extern uint32_t memoryLimit;
