@@ -10,6 +10,7 @@
 // nesting cannot exhaust the machine stack.
 #include "vm/rewriteSource.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "vm/lineMap.h"
@@ -63,9 +64,9 @@ const rewriteRow* findRow(char c, char next) {
 // the source, with its own paren depth and its own start in the output,
 // below which its left-operand scans never reach.
 struct frame {
-  size_t pos;
-  size_t end;
-  size_t outBase;
+  size_t pos = 0;
+  size_t end = 0;
+  size_t outBase = 0;
   int depth = 0;
   // The operator whose right operand this frame rewrites; null at the top.
   const rewriteRow* row = nullptr;
@@ -74,6 +75,24 @@ struct frame {
   size_t resume = 0;     // where the enclosing frame continues
 };
 
+// Characters that can end or change a right-operand scan, by scan state.
+// Every other character is stepped over without effect, so a scan can jump
+// from one of these to the next; that keeps chains like a=b=c=... or !!!!a
+// linear instead of rescanning the rest of the text at every operator.
+enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kScanSets };
+
+bool inScanSet(char c, int set) {
+  if (c == '(' || c == ')' || c == '/') return true;
+  if (set == kNested) return false;
+  if (c == ';' || c == ',') return true;
+  switch (set) {
+    case kBeforeBegun: return isAlnum(c) || c == '_' || c == ':';
+    case kClass2: return inSet(c, ":?|&");
+    case kClass3: return c == '?' || c == ':';
+    default: return c == '[' || c == ']';
+  }
+}
+
 class rewriter {
  public:
   rewriter(std::string_view source, lineMap& lines) : src_(source), lines_(lines) {
@@ -81,7 +100,9 @@ class rewriter {
   }
 
   std::string run() {
-    stack_.push_back(frame{0, src_.size(), 0});
+    frame top;
+    top.end = src_.size();
+    stack_.push_back(std::move(top));
     for (;;) {
       frame& f = stack_.back();
       if (f.pos < f.end) {
@@ -102,6 +123,21 @@ class rewriter {
   lineMap& lines_;
   std::string out_;
   std::vector<frame> stack_;
+  // next_[set][i]: the first position at or after i holding a character of
+  // that scan set, or the source length. Built on first use.
+  std::vector<uint32_t> next_[kScanSets];
+
+  size_t skipTo(int set, size_t i) {
+    if (src_.size() >= UINT32_MAX) return i;  // too long to index; just step
+    std::vector<uint32_t>& next = next_[set];
+    if (next.empty()) {
+      next.resize(src_.size() + 1);
+      next[src_.size()] = static_cast<uint32_t>(src_.size());
+      for (size_t k = src_.size(); k-- > 0;)
+        next[k] = inScanSet(src_[k], set) ? static_cast<uint32_t>(k) : next[k + 1];
+    }
+    return next[i];
+  }
 
   char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
 
@@ -225,11 +261,19 @@ class rewriter {
 
   // Where the right operand starting at q ends: the stopping character,
   // which is not part of it. Comments are stepped over.
-  size_t rightOperandEnd(size_t q, size_t end, int rightClass) const {
+  size_t rightOperandEnd(size_t q, size_t end, int rightClass) {
     int nest = 0, count = 0;
     bool begun = false;
     size_t i = q;
     while (i < end) {
+      if (nest > 0) {
+        i = skipTo(kNested, i);
+      } else if (rightClass == 0) {
+        if (!begun) i = skipTo(kBeforeBegun, i);
+      } else {
+        i = skipTo(rightClass == 2 ? kClass2 : rightClass == 5 ? kClass5 : kClass3, i);
+      }
+      if (i >= end) break;
       char c = src_[i];
       char next = i + 1 < end ? src_[i + 1] : 0;
       if (c == '/' && next == '/') {
@@ -306,7 +350,10 @@ class rewriter {
       }
       left.clear();
     }
-    frame inner{q, stop, out_.size()};
+    frame inner;
+    inner.pos = q;
+    inner.end = stop;
+    inner.outBase = out_.size();
     inner.row = row;
     inner.callStart = callStart;
     inner.left = std::move(left);
