@@ -2,23 +2,16 @@
 // check the size and the placement of the region in effect memory, and run
 // the transform on the slots in place. Anything out of bounds does nothing;
 // every row returns its first operand's cell.
-#include <climits>
-#include <cmath>
 #include <cstdint>
 
 #include "vm/builtins.h"
 #include "vm/dsp/dsp.h"
+#include "vm/toInt32.h"
 
 namespace {
 
-// Index and size operands: truncated toward zero after adding 0.0001,
-// saturating, NaN giving the minimum.
-int operandInt(double x) {
-  x += 0.0001;
-  if (std::isnan(x) || x <= static_cast<double>(INT_MIN)) return INT_MIN;
-  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(x);
-}
+// Index and size operands get 0.0001, not the 0.00001 of buf[i].
+int operandInt(double x) { return toInt32(x + 0.0001); }
 
 // log2 of the transform length: how often the size halves while above 1,
 // at most 12 times.
