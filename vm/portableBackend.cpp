@@ -9,6 +9,7 @@
 #include "vm/portableBackend.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -42,17 +43,48 @@ union pWord {
   double (*f2)(double, double);
 };
 
-#define PORTABLE_OPS(X)                                                                  \
-  X(end) X(mul) X(div) X(add) X(sub) X(bitAnd) X(bitOr) X(neg) X(call1) X(call2)        \
-  X(notOp) X(sqr) X(absOp) X(sign) X(equal) X(notEqual) X(below) X(above) X(belowEq)    \
-  X(aboveEq) X(mod) X(minOp) X(maxOp) X(storeMul) X(storeDiv) X(storeAdd) X(storeSub)   \
-  X(storeOr) X(storeAnd) X(storeCall) X(set) X(mem) X(gmem) X(memCell1) X(memCell3)    \
-  X(transform) X(fxNumber1) X(fxNumber2) X(fxNumber3) X(fxCell1) X(fxCell2) X(fxCell3) \
-  X(jumpIfFalse) X(jump) X(andTest) X(andFinish) X(orTest) X(orFinish) X(loopInit)     \
-  X(loopNext) X(whileInit) X(whileNext) X(link)
+// Operations on values come in forms by where each operand comes from and
+// where the result goes: a cell (M) or the accumulator (A), a register that
+// carries a value from one operation to the next without a trip through
+// memory. Binary forms: MM_M, MM_A, AM_M, AM_A, MA_M, MA_A; unary forms:
+// M_M, M_A, A_M, A_A. The order of the forms is the order of formOffset().
+#define QV_BIN_FORMS(F, n) F(n##_MM_M) F(n##_MM_A) F(n##_AM_M) F(n##_AM_A) F(n##_MA_M) F(n##_MA_A)
+#define QV_UN_FORMS(F, n) F(n##_M_M) F(n##_M_A) F(n##_A_M) F(n##_A_A)
+#define QV_STORE_FORMS(F, n) F(n##_M) F(n##_A)
+
+#define QV_BIN_FAMILIES(X)                                                                 \
+  X(mul) X(div) X(add) X(sub) X(bitAnd) X(bitOr) X(equal) X(notEqual) X(below) X(above) \
+  X(belowEq) X(aboveEq) X(mod) X(minOp) X(maxOp) X(call2)
+#define QV_UN_FAMILIES(X) X(neg) X(notOp) X(sqr) X(absOp) X(sign) X(call1)
+#define QV_STORE_FAMILIES(X) \
+  X(storeMul) X(storeDiv) X(storeAdd) X(storeSub) X(storeOr) X(storeAnd) X(storeCall) X(jumpIfFalse)
+
+// Two arithmetic operations in one handler: a OUTER (c INNER d), for chains
+// like b0*x + b1*x1 + ... The product still goes through a double of its
+// own, so the result is rounded exactly as two separate operations would be.
+// Forms M_M, M_A, A_M, A_A by where a comes from and the result goes.
+// Ordered outer-major in binaryOp order (mul, div, add, sub).
+#define QV_FUSED_FAMILIES(X)                                                              \
+  X(mulMul, *, *) X(mulDiv, *, /) X(mulAdd, *, +) X(mulSub, *, -) X(divMul, /, *)        \
+  X(divDiv, /, /) X(divAdd, /, +) X(divSub, /, -) X(addMul, +, *) X(addDiv, +, /)        \
+  X(addAdd, +, +) X(addSub, +, -) X(subMul, -, *) X(subDiv, -, /) X(subAdd, -, +)        \
+  X(subSub, -, -)
+
+#define QV_SINGLE_OPS(X)                                                                     \
+  X(end) X(copy1) X(copy2) X(copy3) X(copy4) X(set) X(mem) X(gmem) X(memCell1) X(memCell3) \
+  X(transform) X(fxNumber1) X(fxNumber2) X(fxNumber3) X(fxCell1) X(fxCell2) X(fxCell3)     \
+  X(jump) X(andTest) X(andFinish) X(orTest) X(orFinish) X(loopInit) X(loopNext)            \
+  X(whileInit) X(whileNext) X(link)
 
 #define QV_ENUM(name) p_##name,
-enum pOp : int { PORTABLE_OPS(QV_ENUM) pOpCount };
+#define QV_BIN_ENUM(n) QV_BIN_FORMS(QV_ENUM, n)
+#define QV_UN_ENUM(n) QV_UN_FORMS(QV_ENUM, n)
+#define QV_STORE_ENUM(n) QV_STORE_FORMS(QV_ENUM, n)
+#define QV_FUSED_ENUM(n, outer, inner) QV_UN_FORMS(QV_ENUM, n)
+enum pOp : int {
+  QV_SINGLE_OPS(QV_ENUM) QV_BIN_FAMILIES(QV_BIN_ENUM) QV_UN_FAMILIES(QV_UN_ENUM)
+      QV_STORE_FAMILIES(QV_STORE_ENUM) QV_FUSED_FAMILIES(QV_FUSED_ENUM) pOpCount
+};
 #undef QV_ENUM
 
 struct portableCode : compiledCode {
@@ -67,23 +99,30 @@ struct portableCode : compiledCode {
 void execute(pWord* ip, void* const** table) {
 #if QV_THREADED
 #define QV_LABEL(name) &&op_##name,
-  static void* const labels[] = {PORTABLE_OPS(QV_LABEL)};
+#define QV_BIN_LABEL(n) QV_BIN_FORMS(QV_LABEL, n)
+#define QV_UN_LABEL(n) QV_UN_FORMS(QV_LABEL, n)
+#define QV_STORE_LABEL(n) QV_STORE_FORMS(QV_LABEL, n)
+#define QV_FUSED_LABEL(n, outer, inner) QV_UN_FORMS(QV_LABEL, n)
+  static void* const labels[] = {QV_SINGLE_OPS(QV_LABEL) QV_BIN_FAMILIES(QV_BIN_LABEL)
+                                     QV_UN_FAMILIES(QV_UN_LABEL) QV_STORE_FAMILIES(QV_STORE_LABEL)
+                                         QV_FUSED_FAMILIES(QV_FUSED_LABEL)};
 #undef QV_LABEL
   if (!ip) {
     *table = labels;
     return;
   }
 #define HANDLER(name) op_##name:
-#define NEXT(n)          \
-  do {                   \
-    ip += (n);           \
-    goto* ip->label;     \
+#define NEXT(n)      \
+  do {               \
+    ip += (n);       \
+    goto* ip->label; \
   } while (0)
-#define JUMP(to)         \
-  do {                   \
-    ip = (to);           \
-    goto* ip->label;     \
+#define JUMP(to)     \
+  do {               \
+    ip = (to);       \
+    goto* ip->label; \
   } while (0)
+  double acc = 0;
   goto* ip->label;
 #else
   if (!ip) {
@@ -91,92 +130,187 @@ void execute(pWord* ip, void* const** table) {
     return;
   }
 #define HANDLER(name) case p_##name:
-#define NEXT(n)          \
-  do {                   \
-    ip += (n);           \
-    goto dispatch;       \
+#define NEXT(n)        \
+  do {                 \
+    ip += (n);         \
+    goto dispatch;     \
   } while (0)
-#define JUMP(to)         \
-  do {                   \
-    ip = (to);           \
-    goto dispatch;       \
+#define JUMP(to)       \
+  do {                 \
+    ip = (to);         \
+    goto dispatch;     \
   } while (0)
+  double acc = 0;
 dispatch:
   switch (ip->number) {
 #endif
 
-#define BINARY(name, expr)                       \
-  HANDLER(name) {                                \
-    const double a = *ip[1].cell, b = *ip[2].cell; \
-    *ip[3].cell = (expr);                        \
-    NEXT(4);                                     \
+// K is the number of words between the handler and the operands (call2's
+// function word).
+#define BINARY(name, K, expr)                            \
+  HANDLER(name##_MM_M) {                                 \
+    const double a = *ip[1 + K].cell, b = *ip[2 + K].cell; \
+    *ip[3 + K].cell = (expr);                            \
+    NEXT(4 + K);                                         \
+  }                                                      \
+  HANDLER(name##_MM_A) {                                 \
+    const double a = *ip[1 + K].cell, b = *ip[2 + K].cell; \
+    acc = (expr);                                        \
+    NEXT(3 + K);                                         \
+  }                                                      \
+  HANDLER(name##_AM_M) {                                 \
+    const double a = acc, b = *ip[1 + K].cell;           \
+    *ip[2 + K].cell = (expr);                            \
+    NEXT(3 + K);                                         \
+  }                                                      \
+  HANDLER(name##_AM_A) {                                 \
+    const double a = acc, b = *ip[1 + K].cell;           \
+    acc = (expr);                                        \
+    NEXT(2 + K);                                         \
+  }                                                      \
+  HANDLER(name##_MA_M) {                                 \
+    const double a = *ip[1 + K].cell, b = acc;           \
+    *ip[2 + K].cell = (expr);                            \
+    NEXT(3 + K);                                         \
+  }                                                      \
+  HANDLER(name##_MA_A) {                                 \
+    const double a = *ip[1 + K].cell, b = acc;           \
+    acc = (expr);                                        \
+    NEXT(2 + K);                                         \
   }
-#define UNARY(name, expr)     \
-  HANDLER(name) {             \
-    const double a = *ip[1].cell; \
-    *ip[2].cell = (expr);     \
-    NEXT(3);                  \
+#define UNARY(name, K, expr)          \
+  HANDLER(name##_M_M) {               \
+    const double a = *ip[1 + K].cell; \
+    *ip[2 + K].cell = (expr);         \
+    NEXT(3 + K);                      \
+  }                                   \
+  HANDLER(name##_M_A) {               \
+    const double a = *ip[1 + K].cell; \
+    acc = (expr);                     \
+    NEXT(2 + K);                      \
+  }                                   \
+  HANDLER(name##_A_M) {               \
+    const double a = acc;             \
+    *ip[1 + K].cell = (expr);         \
+    NEXT(2 + K);                      \
+  }                                   \
+  HANDLER(name##_A_A) {               \
+    const double a = acc;             \
+    acc = (expr);                     \
+    NEXT(1 + K);                      \
   }
-#define STORE(name, expr)        \
-  HANDLER(name) {                \
-    double* cell = ip[1].cell;   \
-    const double a = *cell, b = *ip[2].cell; \
-    *cell = (expr);              \
-    *ip[3].out = cell;           \
-    NEXT(4);                     \
+// Compound assignments: [handler, (function), a, b, out] with b in a cell,
+// or [handler, (function), a, out] with b in the accumulator.
+#define STORE(name, K, expr)                        \
+  HANDLER(name##_M) {                               \
+    double* cell = ip[1 + K].cell;                  \
+    const double a = *cell, b = *ip[2 + K].cell;    \
+    *cell = (expr);                                 \
+    *ip[3 + K].out = cell;                          \
+    NEXT(4 + K);                                    \
+  }                                                 \
+  HANDLER(name##_A) {                               \
+    double* cell = ip[1 + K].cell;                  \
+    const double a = *cell, b = acc;                \
+    *cell = (expr);                                 \
+    *ip[2 + K].out = cell;                          \
+    NEXT(3 + K);                                    \
   }
 // A native that yields a cell, or none: then a new temp cell holding 0.
-#define CELL_RESULT(expr)        \
-  do {                           \
-    double* cell = (expr);       \
-    if (!cell) {                 \
-      cell = ip[7].cell;         \
-      *cell = 0;                 \
-    }                            \
-    *ip[8].out = cell;           \
-    NEXT(9);                     \
+#define CELL_RESULT(expr) \
+  do {                    \
+    double* cell = (expr); \
+    if (!cell) {          \
+      cell = ip[7].cell;  \
+      *cell = 0;          \
+    }                     \
+    *ip[8].out = cell;    \
+    NEXT(9);              \
   } while (0)
 
+#define FUSED(name, outer, inner)                                   \
+  HANDLER(name##_M_M) {                                             \
+    const double t = *ip[2].cell inner * ip[3].cell;                \
+    *ip[4].cell = *ip[1].cell outer t;                              \
+    NEXT(5);                                                        \
+  }                                                                 \
+  HANDLER(name##_M_A) {                                             \
+    const double t = *ip[2].cell inner * ip[3].cell;                \
+    acc = *ip[1].cell outer t;                                      \
+    NEXT(4);                                                        \
+  }                                                                 \
+  HANDLER(name##_A_M) {                                             \
+    const double t = *ip[1].cell inner * ip[2].cell;                \
+    *ip[3].cell = acc outer t;                                      \
+    NEXT(4);                                                        \
+  }                                                                 \
+  HANDLER(name##_A_A) {                                             \
+    const double t = *ip[1].cell inner * ip[2].cell;                \
+    acc = acc outer t;                                              \
+    NEXT(3);                                                        \
+  }
+
   HANDLER(end) return;
-  BINARY(mul, a * b)
-  BINARY(div, a / b)
-  BINARY(add, a + b)
-  BINARY(sub, a - b)
-  BINARY(bitAnd, opBitAnd(a, b))
-  BINARY(bitOr, opBitOr(a, b))
-  UNARY(neg, -a)
-  HANDLER(call1) {
-    *ip[3].cell = ip[1].f1(*ip[2].cell);
-    NEXT(4);
+  QV_FUSED_FAMILIES(FUSED)
+  BINARY(mul, 0, a * b)
+  BINARY(div, 0, a / b)
+  BINARY(add, 0, a + b)
+  BINARY(sub, 0, a - b)
+  BINARY(bitAnd, 0, opBitAnd(a, b))
+  BINARY(bitOr, 0, opBitOr(a, b))
+  BINARY(equal, 0, rowEqual(a, b))
+  BINARY(notEqual, 0, rowNotEqual(a, b))
+  BINARY(below, 0, rowBelow(a, b))
+  BINARY(above, 0, rowAbove(a, b))
+  BINARY(belowEq, 0, rowBelowEq(a, b))
+  BINARY(aboveEq, 0, rowAboveEq(a, b))
+  BINARY(mod, 0, rowMod(a, b))
+  BINARY(minOp, 0, rowMin(a, b))
+  BINARY(maxOp, 0, rowMax(a, b))
+  BINARY(call2, 1, ip[1].f2(a, b))
+  UNARY(neg, 0, -a)
+  UNARY(notOp, 0, rowNot(a))
+  UNARY(sqr, 0, rowSqr(a))
+  UNARY(absOp, 0, rowAbs(a))
+  UNARY(sign, 0, rowSign(a))
+  UNARY(call1, 1, ip[1].f1(a))
+  STORE(storeMul, 0, a * b)
+  STORE(storeDiv, 0, a / b)
+  STORE(storeAdd, 0, a + b)
+  STORE(storeSub, 0, a - b)
+  STORE(storeOr, 0, opBitOr(a, b))
+  STORE(storeAnd, 0, opBitAnd(a, b))
+  STORE(storeCall, 1, ip[1].f2(a, b))
+  HANDLER(jumpIfFalse_M) {
+    if (!isTrue(*ip[1].cell)) JUMP(ip[2].jump);
+    NEXT(3);
   }
-  HANDLER(call2) {
-    *ip[4].cell = ip[1].f2(*ip[2].cell, *ip[3].cell);
+  HANDLER(jumpIfFalse_A) {
+    if (!isTrue(acc)) JUMP(ip[1].jump);
+    NEXT(2);
+  }
+  // Assignments whose value nobody reads, in runs: [handler, a1, b1, ...].
+  HANDLER(copy1) {
+    *ip[1].cell = *ip[2].cell;
+    NEXT(3);
+  }
+  HANDLER(copy2) {
+    *ip[1].cell = *ip[2].cell;
+    *ip[3].cell = *ip[4].cell;
     NEXT(5);
   }
-  UNARY(notOp, rowNot(a))
-  UNARY(sqr, rowSqr(a))
-  UNARY(absOp, rowAbs(a))
-  UNARY(sign, rowSign(a))
-  BINARY(equal, rowEqual(a, b))
-  BINARY(notEqual, rowNotEqual(a, b))
-  BINARY(below, rowBelow(a, b))
-  BINARY(above, rowAbove(a, b))
-  BINARY(belowEq, rowBelowEq(a, b))
-  BINARY(aboveEq, rowAboveEq(a, b))
-  BINARY(mod, rowMod(a, b))
-  BINARY(minOp, rowMin(a, b))
-  BINARY(maxOp, rowMax(a, b))
-  STORE(storeMul, a * b)
-  STORE(storeDiv, a / b)
-  STORE(storeAdd, a + b)
-  STORE(storeSub, a - b)
-  STORE(storeOr, opBitOr(a, b))
-  STORE(storeAnd, opBitAnd(a, b))
-  HANDLER(storeCall) {
-    double* cell = ip[2].cell;
-    *cell = ip[1].f2(*cell, *ip[3].cell);
-    *ip[4].out = cell;
-    NEXT(5);
+  HANDLER(copy3) {
+    *ip[1].cell = *ip[2].cell;
+    *ip[3].cell = *ip[4].cell;
+    *ip[5].cell = *ip[6].cell;
+    NEXT(7);
+  }
+  HANDLER(copy4) {
+    *ip[1].cell = *ip[2].cell;
+    *ip[3].cell = *ip[4].cell;
+    *ip[5].cell = *ip[6].cell;
+    *ip[7].cell = *ip[8].cell;
+    NEXT(9);
   }
   HANDLER(set) {
     double* b = ip[2].cell;
@@ -226,10 +360,6 @@ dispatch:
   HANDLER(fxCell2) CELL_RESULT(reinterpret_cast<fxCell2Fn>(ip[1].native)(ip[2].owner, ip[4].cell, ip[5].cell));
   HANDLER(fxCell3)
   CELL_RESULT(reinterpret_cast<fxCell3Fn>(ip[1].native)(ip[2].owner, ip[4].cell, ip[5].cell, ip[6].cell));
-  HANDLER(jumpIfFalse) {
-    if (!isTrue(*ip[1].cell)) JUMP(ip[2].jump);
-    NEXT(3);
-  }
   HANDLER(jump) JUMP(ip[1].jump);
   HANDLER(andTest) {
     if (!isTrue(*ip[1].cell)) {
@@ -291,11 +421,16 @@ dispatch:
 #undef UNARY
 #undef STORE
 #undef CELL_RESULT
+#undef FUSED
 }
 
 void runPortable(compiledCode* code) {
   execute(static_cast<portableCode*>(code)->words.data(), nullptr);
 }
+
+// Index of a form within its family; see the form lists above.
+int binaryForm(int accIn, bool accOut) { return (accIn == 1 ? 2 : accIn == 2 ? 4 : 0) + (accOut ? 1 : 0); }
+int unaryForm(int accIn, bool accOut) { return (accIn ? 2 : 0) + (accOut ? 1 : 0); }
 
 // Translation of the operation list into words, with the fix-ups that wait
 // until every word has its final place.
@@ -308,10 +443,13 @@ struct translator {
   std::vector<std::pair<size_t, int32_t>> targets;  // word, target op
   std::vector<std::pair<size_t, int32_t>> writers;  // word, link written
   std::vector<size_t> readers;                      // link -> word that reads it
+  std::vector<char> isTarget;                       // op -> some jump lands there
+  std::vector<char> isStatementStart;
+  std::vector<int32_t> tempReads;                   // reads of each temp in this statement
 
   translator(const vmProgram& p, portableCode& c) : prog(p), code(c) {}
 
-  void handler(pOp op) {
+  void handler(int op) {
     pWord w;
     if (labels)
       w.label = labels[op];
@@ -351,82 +489,175 @@ struct translator {
   }
   void word(pWord w) { code.words.push_back(w); }
 
-  void translate(const vmOp& op);
-  void translateValue(const vmOp& op, const builtinRow& row);
-  void translateStore(const vmOp& op, const builtinRow& row);
+  void analyse();
+  void countTempReads(size_t first);
+  bool fusable(size_t i) const;
+  int accumulatorReader(size_t last, size_t next, bool nextFused) const;
+  void translateFused(const vmOp& inner, const vmOp& outer, bool accIn, bool accOut);
+  size_t copyRun(size_t i) const;
+  void translateCopies(size_t i, size_t count);
+  void translate(const vmOp& op, int accIn, bool accOut);
+  void translateValue(const vmOp& op, int accIn, bool accOut);
+  void translateStore(const vmOp& op, bool accIn);
   void translateNative(const vmOp& op, const builtinRow& row);
+  void run();
   void finish();
 };
 
-void translator::translateValue(const vmOp& op, const builtinRow& row) {
-  if (op.code == vmOpCode::value1) {
-    static const std::pair<double (*)(double), pOp> dedicated[] = {
-        {rowNot, p_notOp}, {rowSqr, p_sqr}, {rowAbs, p_absOp}, {rowSign, p_sign}};
-    for (const auto& [fn, p] : dedicated)
-      if (row.value1 == fn) {
-        handler(p);
-        cell(op.a);
-        cell(op.r);
-        return;
-      }
-    handler(p_call1);
-    pWord f;
-    f.f1 = row.value1;
-    word(f);
-    cell(op.a);
-    cell(op.r);
-    return;
-  }
-  static const std::pair<double (*)(double, double), pOp> dedicated[] = {
-      {rowEqual, p_equal}, {rowNotEqual, p_notEqual}, {rowBelow, p_below},
-      {rowAbove, p_above}, {rowBelowEq, p_belowEq},   {rowAboveEq, p_aboveEq},
-      {rowMod, p_mod},     {rowMin, p_minOp},         {rowMax, p_maxOp}};
-  for (const auto& [fn, p] : dedicated)
-    if (row.value2 == fn) {
-      handler(p);
-      cell(op.a);
-      cell(op.b);
-      cell(op.r);
-      return;
-    }
-  handler(p_call2);
-  pWord f;
-  f.f2 = row.value2;
-  word(f);
-  cell(op.a);
-  cell(op.b);
-  cell(op.r);
+void translator::analyse() {
+  const size_t n = prog.ops.size();
+  isTarget.assign(n + 1, 0);
+  for (const vmOp& op : prog.ops)
+    if (op.target >= 0) isTarget[op.target] = 1;
+  isStatementStart.assign(n + 1, 0);
+  for (int32_t s : prog.statementStarts) isStatementStart[s] = 1;
+  isStatementStart[n] = 1;
+  tempReads.assign(static_cast<size_t>(prog.tempCount), 0);
 }
 
-void translator::translateStore(const vmOp& op, const builtinRow& row) {
-  static const std::pair<double (*)(double, double), pOp> dedicated[] = {
-      {opMul, p_storeMul}, {opDiv, p_storeDiv},   {opAdd, p_storeAdd},
-      {opSub, p_storeSub}, {opBitOr, p_storeOr}, {opBitAnd, p_storeAnd}};
-  for (const auto& [fn, p] : dedicated)
-    if (row.value2 == fn) {
-      handler(p);
-      cell(op.a);
-      cell(op.b);
-      out(op.out);
-      return;
+// Temps are numbered per statement, so reads are counted per statement.
+void translator::countTempReads(size_t first) {
+  std::fill(tempReads.begin(), tempReads.end(), 0);
+  for (size_t i = first; i < prog.ops.size() && (i == first || !isStatementStart[i]); i++)
+    for (const cellRef* ref : {&prog.ops[i].a, &prog.ops[i].b, &prog.ops[i].c})
+      if (ref->space == cellSpace::temp) tempReads[ref->index]++;
+}
+
+bool producesValue(const vmOp& op) {
+  return op.code == vmOpCode::binary || op.code == vmOpCode::negate || op.code == vmOpCode::value1 ||
+         op.code == vmOpCode::value2;
+}
+
+bool isArithmetic(const vmOp& op) {
+  return op.code == vmOpCode::binary && static_cast<int>(op.bin) <= static_cast<int>(binaryOp::sub);
+}
+
+// Whether ops i and i + 1 can run as one fused handler: op i is arithmetic
+// on two cells, and its value is read only by op i + 1, arithmetic too, as
+// its second operand.
+bool translator::fusable(size_t i) const {
+  if (i + 1 >= prog.ops.size() || isStatementStart[i + 1] || isTarget[i + 1]) return false;
+  const vmOp& inner = prog.ops[i];
+  const vmOp& outer = prog.ops[i + 1];
+  return isArithmetic(inner) && isArithmetic(outer) && inner.r.space == cellSpace::temp &&
+         tempReads[inner.r.index] == 1 && outer.b == inner.r;
+}
+
+// Whether the unit ending at op `last` can hand its new value to the unit
+// starting at op `next` in the accumulator: the temp is read exactly once,
+// by that unit, which no jump reaches from elsewhere. Returns the operand
+// (1 a, 2 b) of the reading op, or 0.
+int translator::accumulatorReader(size_t last, size_t next, bool nextFused) const {
+  const vmOp& op = prog.ops[last];
+  if (!producesValue(op) || op.r.space != cellSpace::temp) return 0;
+  if (next >= prog.ops.size() || isStatementStart[next] || isTarget[next] || tempReads[op.r.index] != 1) return 0;
+  if (nextFused) return prog.ops[next + 1].a == op.r ? 1 : 0;
+  const vmOp& reader = prog.ops[next];
+  const int which = reader.a == op.r ? 1 : reader.b == op.r ? 2 : 0;
+  if (producesValue(reader)) return which;
+  if (reader.code == vmOpCode::store && which == 2) return 2;
+  if (reader.code == vmOpCode::jumpIfFalse && which == 1) return 1;
+  return 0;
+}
+
+void translator::translateFused(const vmOp& inner, const vmOp& outer, bool accIn, bool accOut) {
+  const int family = p_mulMul_M_M + (static_cast<int>(outer.bin) * 4 + static_cast<int>(inner.bin)) * 4;
+  handler(family + unaryForm(accIn, accOut));
+  if (!accIn) cell(outer.a);
+  cell(inner.a);
+  cell(inner.b);
+  if (!accOut) cell(outer.r);
+}
+
+// Length of the run of plain assignments from op i that can share one
+// handler: values unread, both cells fixed at compile time, no jump into
+// the middle.
+size_t translator::copyRun(size_t i) const {
+  size_t n = 0;
+  while (n < 4 && i + n < prog.ops.size()) {
+    const vmOp& op = prog.ops[i + n];
+    if (op.code != vmOpCode::set || op.out >= 0 || op.a.isLink() || op.b.isLink()) break;
+    if (n > 0 && isTarget[i + n]) break;
+    n++;
+  }
+  return n;
+}
+
+void translator::translateCopies(size_t i, size_t count) {
+  handler(p_copy1 + static_cast<int>(count) - 1);
+  for (size_t k = 0; k < count; k++) {
+    opStart[i + k] = opStart[i];
+    cell(prog.ops[i + k].a);
+    cell(prog.ops[i + k].b);
+  }
+}
+
+void translator::translateValue(const vmOp& op, int accIn, bool accOut) {
+  static constexpr int binaries[] = {p_mul_MM_M,    p_div_MM_M,  p_add_MM_M,
+                                     p_sub_MM_M,    p_bitAnd_MM_M, p_bitOr_MM_M};
+  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
+  const bool unary = op.code == vmOpCode::negate || op.code == vmOpCode::value1;
+  int family = -1;
+  pWord fn{};
+  if (op.code == vmOpCode::binary) {
+    family = binaries[static_cast<int>(op.bin)];
+  } else if (op.code == vmOpCode::negate) {
+    family = p_neg_M_M;
+  } else if (unary) {
+    static const std::pair<double (*)(double), int> dedicated[] = {
+        {rowNot, p_notOp_M_M}, {rowSqr, p_sqr_M_M}, {rowAbs, p_absOp_M_M}, {rowSign, p_sign_M_M}};
+    for (const auto& [f, p] : dedicated)
+      if (row->value1 == f) family = p;
+    if (family < 0) {
+      family = p_call1_M_M;
+      fn.f1 = row->value1;
     }
-  handler(p_storeCall);
-  pWord f;
-  f.f2 = row.value2;
-  word(f);
+  } else {
+    static const std::pair<double (*)(double, double), int> dedicated[] = {
+        {rowEqual, p_equal_MM_M}, {rowNotEqual, p_notEqual_MM_M}, {rowBelow, p_below_MM_M},
+        {rowAbove, p_above_MM_M}, {rowBelowEq, p_belowEq_MM_M},   {rowAboveEq, p_aboveEq_MM_M},
+        {rowMod, p_mod_MM_M},     {rowMin, p_minOp_MM_M},         {rowMax, p_maxOp_MM_M}};
+    for (const auto& [f, p] : dedicated)
+      if (row->value2 == f) family = p;
+    if (family < 0) {
+      family = p_call2_MM_M;
+      fn.f2 = row->value2;
+    }
+  }
+  handler(family + (unary ? unaryForm(accIn, accOut) : binaryForm(accIn, accOut)));
+  if (family == p_call1_M_M || family == p_call2_MM_M) word(fn);
+  if (accIn != 1) cell(op.a);
+  if (!unary && accIn != 2) cell(op.b);
+  if (!accOut) cell(op.r);
+}
+
+void translator::translateStore(const vmOp& op, bool accIn) {
+  static const std::pair<double (*)(double, double), int> dedicated[] = {
+      {opMul, p_storeMul_M}, {opDiv, p_storeDiv_M},   {opAdd, p_storeAdd_M},
+      {opSub, p_storeSub_M}, {opBitOr, p_storeOr_M}, {opBitAnd, p_storeAnd_M}};
+  const builtinRow* row = vmRowAt(op.row);
+  int family = -1;
+  for (const auto& [fn, p] : dedicated)
+    if (row->value2 == fn) family = p;
+  handler((family >= 0 ? family : p_storeCall_M) + (accIn ? 1 : 0));
+  if (family < 0) {
+    pWord f;
+    f.f2 = row->value2;
+    word(f);
+  }
   cell(op.a);
-  cell(op.b);
+  if (!accIn) cell(op.b);
   out(op.out);
 }
 
 void translator::translateNative(const vmOp& op, const builtinRow& row) {
   const bool fx = row.kind == rowKind::fxNumber || row.kind == rowKind::fxCell;
-  pOp p = p_memCell1;
+  int p = p_memCell1;
   switch (row.kind) {
     case rowKind::memCell: p = row.nativeCells == 1 ? p_memCell1 : p_memCell3; break;
     case rowKind::transform: p = p_transform; break;
-    case rowKind::fxNumber: p = static_cast<pOp>(p_fxNumber1 + row.nativeCells - 1); break;
-    default: p = static_cast<pOp>(p_fxCell1 + row.nativeCells - 1); break;
+    case rowKind::fxNumber: p = p_fxNumber1 + row.nativeCells - 1; break;
+    default: p = p_fxCell1 + row.nativeCells - 1; break;
   }
   handler(p);
   pWord w;
@@ -452,24 +683,13 @@ void translator::translateNative(const vmOp& op, const builtinRow& row) {
   out(op.out);
 }
 
-void translator::translate(const vmOp& op) {
-  static constexpr pOp binaries[] = {p_mul, p_div, p_add, p_sub, p_bitAnd, p_bitOr};
-  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
+void translator::translate(const vmOp& op, int accIn, bool accOut) {
   switch (op.code) {
     case vmOpCode::binary:
-      handler(binaries[static_cast<int>(op.bin)]);
-      cell(op.a);
-      cell(op.b);
-      cell(op.r);
-      break;
     case vmOpCode::negate:
-      handler(p_neg);
-      cell(op.a);
-      cell(op.r);
-      break;
     case vmOpCode::value1:
-    case vmOpCode::value2: translateValue(op, *row); break;
-    case vmOpCode::store: translateStore(op, *row); break;
+    case vmOpCode::value2: translateValue(op, accIn, accOut); break;
+    case vmOpCode::store: translateStore(op, accIn == 2); break;
     case vmOpCode::set:
       handler(p_set);
       cell(op.a);
@@ -487,10 +707,10 @@ void translator::translate(const vmOp& op) {
       out(op.out);
       break;
     }
-    case vmOpCode::native: translateNative(op, *row); break;
+    case vmOpCode::native: translateNative(op, *vmRowAt(op.row)); break;
     case vmOpCode::jumpIfFalse:
-      handler(p_jumpIfFalse);
-      cell(op.a);
+      handler(accIn ? p_jumpIfFalse_A : p_jumpIfFalse_M);
+      if (!accIn) cell(op.a);
       target(op.target);
       break;
     case vmOpCode::jump:
@@ -541,8 +761,43 @@ void translator::translate(const vmOp& op) {
   }
 }
 
+void translator::run() {
+  analyse();
+  const size_t n = prog.ops.size();
+  opStart.assign(n + 1, 0);
+  int accIn = 0;
+  size_t i = 0;
+  bool fused = n > 0 && (countTempReads(0), fusable(0));
+  while (i < n) {
+    opStart[i] = code.words.size();
+    const size_t copies = accIn ? 0 : copyRun(i);
+    if (copies > 0) {
+      translateCopies(i, copies);
+      i += copies;
+      if (i < n && isStatementStart[i]) countTempReads(i);
+      fused = i < n && fusable(i);
+      continue;
+    }
+    const size_t width = fused ? 2 : 1;
+    const size_t last = i + width - 1, next = i + width;
+    if (next < n && isStatementStart[next]) countTempReads(next);
+    const bool nextFused = next < n && fusable(next);
+    const int reader = accumulatorReader(last, next, nextFused);
+    if (fused) {
+      opStart[i + 1] = opStart[i];
+      translateFused(prog.ops[i], prog.ops[i + 1], accIn != 0, reader != 0);
+    } else {
+      translate(prog.ops[i], accIn, reader != 0);
+    }
+    accIn = reader;
+    fused = nextFused;
+    i = next;
+  }
+  finish();
+}
+
 void translator::finish() {
-  opStart.push_back(code.words.size());
+  opStart[prog.ops.size()] = code.words.size();
   handler(p_end);
   for (auto [at, op] : targets) code.words[at].jump = &code.words[opStart[op]];
   for (auto [at, link] : writers) {
@@ -565,11 +820,7 @@ compiledCode* buildPortableCode(const vmProgram& program) {
     t.zeroCell = &code->cells[cellCount - 1];
     t.readers.assign(static_cast<size_t>(program.linkCount), SIZE_MAX);
     code->words.reserve(program.ops.size() * 5 + 1);
-    for (const vmOp& op : program.ops) {
-      t.opStart.push_back(code->words.size());
-      t.translate(op);
-    }
-    t.finish();
+    t.run();
     code->run = runPortable;
     return code.release();
   } catch (const std::bad_alloc&) {
