@@ -8,14 +8,9 @@
 #include "app/effectHost.h"
 #include "effects/effectInstance.h"
 #include "vm/builtins.h"
+#include "vm/toInt32.h"
 
 namespace {
-
-int toInt32(double x) {
-  if (std::isnan(x) || x < -2147483648.0) return INT32_MIN;
-  if (x > 2147483647.0) return INT32_MAX;
-  return static_cast<int>(x);
-}
 
 effectInstance* queuedEffect(const effectInstance* fx, double x) {
   int e = toInt32(x + 0.0001);

@@ -11,18 +11,13 @@
 #include "effects/effectInstance.h"
 #include "effects/fileSlot.h"
 #include "vm/builtins.h"
+#include "vm/toInt32.h"
 #include "vm/vm.h"
 
 namespace {
 
 constexpr int kFirstOpenSlot = 1;
 constexpr int kLastSlot = 12;
-
-int toInt32(double x) {
-  if (std::isnan(x) || x < -2147483648.0) return INT32_MIN;
-  if (x > 2147483647.0) return INT32_MAX;
-  return static_cast<int>(x);
-}
 
 // The slot of a handle in first..12 that is open, or nullptr.
 fileSlot* openSlot(effectInstance* fx, const double* handle, int first) {

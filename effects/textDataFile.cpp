@@ -10,13 +10,9 @@
 #include <cstdint>
 #include <strings.h>
 
-namespace {
+#include "vm/toInt32.h"
 
-int toInt32(double x) {
-  if (std::isnan(x) || x < -2147483648.0) return INT32_MIN;
-  if (x > 2147483647.0) return INT32_MAX;
-  return static_cast<int>(x);
-}
+namespace {
 
 bool isNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
