@@ -8,7 +8,6 @@
 #include "app/processEffect.h"
 #include "app/recording.h"
 #include "app/sampleConversion.h"
-#include "app/scope.h"
 #include "effects/effectInstance.h"
 #include "vm/memory.h"
 
@@ -90,13 +89,4 @@ void processBlock(effectHost* host, void* buffer, int size) {
       if (host->footDisplayCountdown == 0) host->footDisplayCountdown = -1;
     }
   }
-}
-
-void scopeTick(effectHost* host, void* buffer, int size) {
-  std::lock_guard<std::mutex> hold(host->lock);
-  const int frameBytes = host->nch * bytesPerSample(host->bps);
-  if (host->uiMode != kUiModeScope || host->scopeCountdown >= 0 || frameBytes <= 0) return;
-  host->scopeCountdown = static_cast<int>(static_cast<long long>(frameBytes) * host->srate / 30);
-  drawScope(host, static_cast<const unsigned char*>(buffer), size / frameBytes, host->bps,
-            host->nch);
 }

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "app/effectHost.h"
+#include "app/processBlock.h"
+#include "app/sampleConversion.h"
 #include "app/scopeRows.h"
 
 namespace {
@@ -26,4 +29,13 @@ void drawScope(effectHost*, const unsigned char* buffer, int frames, int bps, in
   // Row r goes to screen line r + 1; the last row falls below the screen.
   for (int r = 0; r + 1 < lines; r++)
     installed->printRow(r + 1, picture.data() + static_cast<size_t>(r) * cols, cols);
+}
+
+void scopeTick(effectHost* host, void* buffer, int size) {
+  std::lock_guard<std::mutex> hold(host->lock);
+  const int frameBytes = host->nch * bytesPerSample(host->bps);
+  if (host->uiMode != kUiModeScope || host->scopeCountdown >= 0 || frameBytes <= 0) return;
+  host->scopeCountdown = static_cast<int>(static_cast<long long>(frameBytes) * host->srate / 30);
+  drawScope(host, static_cast<const unsigned char*>(buffer), size / frameBytes, host->bps,
+            host->nch);
 }

@@ -8,16 +8,10 @@
 
 #include "app/effectHost.h"
 #include "effects/effectInstance.h"
+#include "vm/toInt32.h"
 #include "vm/vm.h"
 
 namespace {
-
-// Whole-number part of a slider value, saturating; NaN gives the minimum.
-int32_t wholePart(double x) {
-  if (x != x || x <= -2147483648.0) return INT32_MIN;
-  if (x >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(x);
-}
 
 char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -106,14 +100,14 @@ void updateFileSlider(effectInstance* fx, int k) {
 
   // Effect code reopens its file when the value changes; the toggle makes it
   // change even when the index stays the same.
-  if (changed && wholePart(value) == wholePart(start)) {
+  if (changed && toInt32(value) == toInt32(start)) {
     const int old = s.fileToggle;
     s.fileToggle = 1 - old;
     value += s.fileToggle - old;
   }
 
   const int count = static_cast<int>(s.fileList.size());
-  int64_t index = static_cast<int64_t>(wholePart(value + 0.0001)) - s.fileToggle;
+  int64_t index = static_cast<int64_t>(toInt32(value + 0.0001)) - s.fileToggle;
   if (index < 0) index = 0;
   if (index > count - 1) index = count - 1;
   *s.variable = static_cast<double>(index + s.fileToggle);

@@ -33,7 +33,7 @@ TEST(SampleConversion, IntegersToDouble) {
       {32, 1 << 30, 0.5},          {32, -(1 << 30), -0.5},
   };
   for (const Case& c : cases) {
-    unsigned char b[4];
+    unsigned char b[4] = {};
     if (c.bps == 16) { int16_t s = static_cast<int16_t>(c.sample); std::memcpy(b, &s, 2); }
     if (c.bps == 24) store24(b, c.sample);
     if (c.bps == 32) std::memcpy(b, &c.sample, 4);

@@ -96,15 +96,13 @@ const scopeScreen testScreen = {
 class ScopeTick : public ::testing::Test {
  protected:
   void SetUp() override {
-    hostInit(&host);
-    setAudioFormat(&host, 48000, 2, 16);
+    host.srate = 48000;
+    host.nch = 2;
+    host.bps = 16;
     setScopeScreen(&testScreen);
     printed.clear();
   }
-  void TearDown() override {
-    setScopeScreen(nullptr);
-    hostDestroy(&host);
-  }
+  void TearDown() override { setScopeScreen(nullptr); }
   effectHost host;
 };
 
