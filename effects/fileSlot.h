@@ -47,7 +47,9 @@ struct fileSlot {
   ~fileSlot();                                     // closes the slot
 };
 
-// 1 on success, 0 when the file cannot be opened (the slot is then closed).
+// 1 when path opened, 0 when not (the slot is then closed). Mode 0 reads
+// with the kind chosen by the extension, -1 reads raw floats whatever the
+// name, 1 or more writes.
 int fileSlotOpen(fileSlot* slot, const char* path, int mode);
 // The same on a stream the caller opened; the slot owns it from then on,
 // also on failure. The path only picks the kind.
