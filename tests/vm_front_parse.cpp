@@ -2,6 +2,7 @@
 // name tokens, failure columns, the stack limit, and the intermediate form.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -37,9 +38,10 @@ class parserTest : public ::testing::Test {
     const irNode& node = st.nodes[n];
     char buf[64];
     switch (node.op) {
-      case irOp::constant:
-        std::snprintf(buf, sizeof buf, "%.17g", node.value);
-        return buf;
+      case irOp::constant: {
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, node.value);
+        return std::string(buf, ec == std::errc() ? end : buf);
+      }
       case irOp::variable: return std::string(vm->vars.name(node.index));
       case irOp::reg:
         std::snprintf(buf, sizeof buf, "reg%02d", node.index);
@@ -160,7 +162,7 @@ TEST_F(parserTest, NumberTokens) {
       {"7fffffffh", "2147483647"},
       {"80000000h", "-2147483648"},
       {"0FFFFFFFFh", "-1"},
-      {"123456789abh", "1450744491"},  // only the last eight digits count
+      {"123456789abh", "1164413355"},  // only the last eight digits count: 456789ab
       {"2147483647", "2147483647"},
       {"99999999999", "2147483647"},  // decimals saturate
       {"99999999999d", "2147483647"},
@@ -230,7 +232,11 @@ TEST_F(parserTest, DeferredOperandsAreMarked) {
 // The parser's stack holds one entry below the symbols; 4,999 entries in all.
 TEST_F(parserTest, StackLimitFailsAtTheOverflowingToken) {
   auto nested = [](int depth) { return std::string(depth, '(') + "1" + std::string(depth, ')'); };
-  EXPECT_EQ(parse(nested(4997)), "1");
+  // 4,996 open parentheses and the number make 4,998 entries; the first
+  // ')' makes 4,999. One more '(' and that ')' overflows; two more and the
+  // number does.
+  EXPECT_EQ(parse(nested(4996)), "1");
+  EXPECT_EQ(parse(nested(4997)), "error@4999");
   EXPECT_EQ(parse(nested(4998)), "error@4999");
   ASSERT_TRUE(parseStatement(vm, std::string(4997, '-') + "1", st));
   EXPECT_EQ(st.operationCount, 4997);
@@ -241,7 +247,7 @@ TEST_F(parserTest, StackLimitFailsAtTheOverflowingToken) {
   EXPECT_EQ(parse(std::string(deep, '+') + "1"), "error@4999");
   std::string calls;
   for (int i = 0; i < deep; ++i) calls += "sin(";
-  EXPECT_EQ(parse(calls + "1" + std::string(deep, ')')), "error@" + std::to_string(4 * 2499));
+  EXPECT_EQ(parse(calls + "1" + std::string(deep, ')')), "error@" + std::to_string(4 * 2499 + 3));
   // A long flat statement is no problem: the stack stays shallow.
   std::string sum = "1";
   for (int i = 0; i < deep; ++i) sum += "+1";
