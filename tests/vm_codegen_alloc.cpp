@@ -42,6 +42,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+#if QV_COUNT_ALLOCATIONS
 // Every kind of operation: arithmetic, rows, deferred forms, memory, the
 // memory natives and links through conditionals and loops.
 const char* const kBusyEffect =
@@ -55,6 +56,7 @@ const char* const kBusyEffect =
     "memcpy(100, 0, 16); memset(200, x, 32); freembuf(100000);\n"
     "gmem[3] += 1;\n"
     "spl0 = buf[i] + s * 0.001; spl1 = (loop(2, x*2) + (y*3));\n";
+#endif
 
 TEST(CodegenAllocations, RunningCodeAllocatesNothing) {
 #if QV_COUNT_ALLOCATIONS
