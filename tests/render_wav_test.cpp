@@ -19,7 +19,9 @@ using bytes = std::vector<unsigned char>;
 
 void add16(bytes& b, uint32_t v) { b.push_back(v & 0xff); b.push_back(v >> 8 & 0xff); }
 void add32(bytes& b, uint32_t v) { add16(b, v & 0xffff); add16(b, v >> 16); }
-void addId(bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void addId(bytes& b, const char* id) {
+  for (int i = 0; i < 4; i++) b.push_back(static_cast<unsigned char>(id[i]));
+}
 
 bytes fmtBody(int tag, int channels, int rate, int bits) {
   bytes f;
