@@ -29,6 +29,8 @@ const unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x
                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 constexpr uint32_t kMaxFmtChunk = 1024;
+// Large stdio buffers: a render moves hundreds of megabytes in 32 KB steps.
+constexpr size_t kStreamBuffer = 1 << 20;
 
 std::string describeFormat(wavSampleFormat& f) {
   const std::vector<unsigned char>& b = f.fmtChunk;
@@ -75,17 +77,27 @@ wavInput::~wavInput() {
 }
 
 std::string openWavInput(wavInput& reader, const std::string& path) {
-  if (reader.file) std::fclose(reader.file);
-  reader.file = nullptr;
-  reader.format = wavSampleFormat{};
-  reader.frames = reader.framesLeft = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return errnoText();
-  reader.file = f;
   struct stat st;
-  if (fstat(fileno(f), &st) != 0) return errnoText();
-  if (S_ISDIR(st.st_mode)) return "is a directory";
-  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  if (fstat(fileno(f), &st) != 0) {
+    std::string why = errnoText();
+    std::fclose(f);
+    return why;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  }
+  std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
+  return openWavInputStream(reader, f, static_cast<uint64_t>(st.st_size));
+}
+
+std::string openWavInputStream(wavInput& reader, std::FILE* f, uint64_t fileSize) {
+  if (reader.file) std::fclose(reader.file);
+  reader.file = f;
+  reader.format = wavSampleFormat{};
+  reader.frames = reader.framesLeft = 0;
 
   unsigned char head[12];
   if (std::fread(head, 1, 12, f) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
@@ -197,11 +209,12 @@ std::string createWavOutput(wavOutput& writer, const std::string& path, const wa
   fchmod(fd, 0666 & ~mask);
   writer.file = fdopen(fd, "wb");
   if (!writer.file) {
-    close(fd);
     std::string why = errnoText();
+    close(fd);
     abandonWavOutput(writer);
     return why;
   }
+  std::setvbuf(writer.file, nullptr, _IOFBF, kStreamBuffer);
   // The header is written again with the real sizes when the file is done.
   const std::vector<unsigned char> h = headerFor(format, frames, planned);
   if (std::fwrite(h.data(), 1, h.size(), writer.file) != h.size()) return errnoText();
