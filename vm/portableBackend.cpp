@@ -446,6 +446,7 @@ struct translator {
   std::vector<char> isTarget;                       // op -> some jump lands there
   std::vector<char> isStatementStart;
   std::vector<int32_t> tempReads;                   // reads of each temp in this statement
+  bool optimize = true;
 
   translator(const vmProgram& p, portableCode& c) : prog(p), code(c) {}
 
@@ -536,6 +537,7 @@ bool isArithmetic(const vmOp& op) {
 // on two cells, and its value is read only by op i + 1, arithmetic too, as
 // its second operand.
 bool translator::fusable(size_t i) const {
+  if (!optimize) return false;
   if (i + 1 >= prog.ops.size() || isStatementStart[i + 1] || isTarget[i + 1]) return false;
   const vmOp& inner = prog.ops[i];
   const vmOp& outer = prog.ops[i + 1];
@@ -548,6 +550,7 @@ bool translator::fusable(size_t i) const {
 // by that unit, which no jump reaches from elsewhere. Returns the operand
 // (1 a, 2 b) of the reading op, or 0.
 int translator::accumulatorReader(size_t last, size_t next, bool nextFused) const {
+  if (!optimize) return 0;
   const vmOp& op = prog.ops[last];
   if (!producesValue(op) || op.r.space != cellSpace::temp) return 0;
   if (next >= prog.ops.size() || isStatementStart[next] || isTarget[next] || tempReads[op.r.index] != 1) return 0;
@@ -573,6 +576,7 @@ void translator::translateFused(const vmOp& inner, const vmOp& outer, bool accIn
 // handler: values unread, both cells fixed at compile time, no jump into
 // the middle.
 size_t translator::copyRun(size_t i) const {
+  if (!optimize) return 0;
   size_t n = 0;
   while (n < 4 && i + n < prog.ops.size()) {
     const vmOp& op = prog.ops[i + n];
@@ -808,7 +812,7 @@ void translator::finish() {
 
 }  // namespace
 
-compiledCode* buildPortableCode(const vmProgram& program) {
+compiledCode* buildPortableCode(const vmProgram& program, bool optimize) {
   try {
     auto code = std::make_unique<portableCode>();
     const size_t cellCount = program.constants.size() + static_cast<size_t>(program.tempCount) + 1;
@@ -816,6 +820,7 @@ compiledCode* buildPortableCode(const vmProgram& program) {
     for (size_t i = 0; i < program.constants.size(); i++) code->cells[i] = program.constants[i];
     code->counters = std::make_unique<int64_t[]>(static_cast<size_t>(program.counterCount) + 1);
     translator t(program, *code);
+    t.optimize = optimize;
     execute(nullptr, &t.labels);
     t.zeroCell = &code->cells[cellCount - 1];
     t.readers.assign(static_cast<size_t>(program.linkCount), SIZE_MAX);

@@ -8,5 +8,7 @@
 struct compiledCode;
 struct vmProgram;
 
-// nullptr when an allocation fails.
-compiledCode* buildPortableCode(const vmProgram& program);
+// nullptr when an allocation fails. Without `optimize` every operation gets
+// its own handler and every value goes through its cell: the plain reading
+// of the operation list that the faster forms are tested against.
+compiledCode* buildPortableCode(const vmProgram& program, bool optimize = true);

@@ -2,6 +2,7 @@
 // whole section to one operation list, and hand that to a back end. The
 // section compiles whole or not at all.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,9 +12,11 @@
 #include "vm/compiledCode.h"
 #include "vm/nextStatement.h"
 #include "vm/parser.h"
+#include "vm/nativeBackend.h"
 #include "vm/portableBackend.h"
 #include "vm/rewriteSource.h"
 #include "vm/vm.h"
+#include "vm/vmBackend.h"
 #include "vm/vmContext.h"
 
 namespace {
@@ -39,9 +42,34 @@ bool lowerSection(vmContext* vm, std::string_view source, const std::string& rew
   return true;
 }
 
+compiledCode* buildCode(const vmProgram& program, vmBackend backend) {
+  switch (backend) {
+    case vmBackend::portableReference: return buildPortableCode(program, false);
+    case vmBackend::native:
+      if (compiledCode* code = buildNativeCode(program)) return code;
+      return buildPortableCode(program);
+    default: return buildPortableCode(program);
+  }
+}
+
 }  // namespace
 
+vmBackend vmDefaultBackend() {
+  static const vmBackend chosen = [] {
+    const char* env = std::getenv("QUARVELLE_VM");
+    const std::string_view name = env ? env : "";
+    if (name == "portable") return vmBackend::portable;
+    if (name == "reference") return vmBackend::portableReference;
+    return vmNativeAvailable() ? vmBackend::native : vmBackend::portable;
+  }();
+  return chosen;
+}
+
 compiledCode* vmCompile(vmContext* vm, const char* text, int lineOffset) {
+  return vmCompileWith(vm, text, lineOffset, vmDefaultBackend());
+}
+
+compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmBackend backend) {
   if (!vm) return nullptr;
   vm->error[0] = 0;
   if (!text || !*text) return nullptr;
@@ -56,7 +84,7 @@ compiledCode* vmCompile(vmContext* vm, const char* text, int lineOffset) {
     const bool ok = lowerSection(vm, source, rewritten, lineOffset, program);
     vm->lines.clear();
     if (!ok || program.statementStarts.empty()) return nullptr;
-    code = buildPortableCode(program);
+    code = buildCode(program, backend);
   } catch (const std::bad_alloc&) {
     vm->lines.clear();
     code = nullptr;

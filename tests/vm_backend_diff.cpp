@@ -1,0 +1,263 @@
+// Differential tests of the back ends: random effect code, compiled by each
+// back end in contexts with identical starting states, run the same number
+// of times, must leave bit-identical variables, registers and memory. The
+// reference is the portable back end without any fused forms.
+//
+// QV_DIFF_PROGRAMS sets the number of programs (default 2000) and
+// QV_DIFF_SEED the first seed, for long local runs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/vmTestContext.h"
+#include "vm/memory.h"
+#include "vm/sharedRegisters.h"
+#include "vm/vmBackend.h"
+
+namespace {
+
+// Writes random programs in the rewritten call form, which the rewriting
+// pass leaves alone, so every operator and row is reached directly.
+struct programWriter {
+  std::mt19937 rng;
+  int depth = 0;
+  int whiles = 0;
+
+  explicit programWriter(uint32_t seed) : rng(seed) {}
+
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  std::string literal() {
+    static const char* const values[] = {"0",   "1",     "2",     "3",        "0.5",   "0.000009", "0.00001",
+                                         "7.9", "2.5",   "16384", "16383.9",  "1048575", "1048576", "0.99999",
+                                         "100", "3000000000", "7fffffffh", "80000000h", "1.5e3", "12345.678"};
+    return values[pick(sizeof values / sizeof *values)];
+  }
+  std::string variable() {
+    static const char* const names[] = {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "reg00", "reg01"};
+    return names[pick(sizeof names / sizeof *names)];
+  }
+  std::string special() {
+    static const char* const values[] = {"(0/0)", "(1/0)", "(-1/0)", "pow(10, 300)", "(-0)", "(0-0)"};
+    return values[pick(sizeof values / sizeof *values)];
+  }
+  // An expression that can be assigned: yields a cell someone else can see.
+  std::string place() {
+    switch (pick(depth > 3 ? 2 : 7)) {
+      case 0:
+      case 1: return variable();
+      case 2: return "_mem(" + small() + ")";
+      case 3: return "_gmem(" + small() + ")";
+      case 4: return "_if(" + expr() + ", " + place() + ", " + place() + ")";
+      case 5: return "_set(" + place() + ", " + place() + ")";
+      default: return "loop(" + count() + ", " + place() + ")";
+    }
+  }
+  // An expression kept to small values, for indices and counts.
+  std::string small() {
+    switch (pick(4)) {
+      case 0: return literal();
+      case 1: return variable();
+      case 2: return "_mod(" + expr() + ", 20000)";
+      default: return "_mod(" + expr() + ", 8)";
+    }
+  }
+  // A loop count: small, or one of the edge values.
+  std::string count() {
+    static const char* const edges[] = {"0", "-3", "2.9", "(0/0)", "(-1/0)"};
+    if (chance(70)) return "_mod(" + expr() + ", 5)";
+    return edges[pick(5)];
+  }
+  std::string expr() {
+    if (depth > 5 || chance(depth * 12)) {
+      switch (pick(6)) {
+        case 0:
+        case 1: return literal();
+        case 2: return special();
+        default: return variable();
+      }
+    }
+    depth++;
+    std::string e = compound();
+    depth--;
+    return e;
+  }
+  std::string compound() {
+    static const char* const binaries[] = {"+", "-", "*", "/", "&", "|"};
+    static const char* const calls1[] = {"_not", "sin", "cos", "tan", "asin", "acos", "atan", "sqr",
+                                         "sqrt", "exp", "log", "log10", "abs", "sign", "floor", "ceil",
+                                         "invsqrt", "rand"};
+    static const char* const calls2[] = {"_equal", "_noteq", "_below", "_above", "_beleq", "_aboeq",
+                                         "_mod", "atan2", "pow", "min", "max"};
+    static const char* const stores[] = {"_mulop", "_divop", "_orop", "_andop", "_addop", "_subop",
+                                         "_modop", "_powop", "_set"};
+    switch (pick(16)) {
+      case 0:
+      case 1: return "(" + expr() + binaries[pick(6)] + expr() + ")";
+      case 2: return "(-" + expr() + ")";
+      case 3: return std::string(calls1[pick(18)]) + "(" + expr() + ")";
+      case 4:
+      case 5: return std::string(calls2[pick(11)]) + "(" + expr() + ", " + expr() + ")";
+      case 6:
+      case 7: return std::string(stores[pick(9)]) + "(" + place() + ", " + expr() + ")";
+      case 8: return "_if(" + expr() + ", " + expr() + ", " + expr() + ")";
+      case 9: return std::string(chance(50) ? "_and(" : "_or(") + expr() + ", " + expr() + ")";
+      case 10: return "loop(" + count() + ", " + expr() + ")";
+      case 11: {
+        // Each while counts with a variable nothing else writes, so it ends.
+        const std::string counter = "w" + std::to_string(whiles++ % 4);
+        return "while(_and(_below(_addop(" + counter + ", 1), 4), " + expr() + "))";
+      }
+      case 12: return "(" + expr() + "; (" + expr() + "))";
+      case 13: return place();
+      case 14:
+        switch (pick(3)) {
+          case 0: return "memcpy(" + small() + ", " + small() + ", " + small() + ")";
+          case 1: return "memset(" + small() + ", " + expr() + ", _mod(" + expr() + ", 300))";
+          default: return "freembuf(" + (chance(50) ? std::string("1000000") : small()) + ")";
+        }
+      default: return "(" + expr() + binaries[pick(4)] + "(" + expr() + binaries[pick(4)] + expr() + "))";
+    }
+  }
+  std::string program() {
+    std::string text;
+    const int statements = 1 + pick(6);
+    for (int i = 0; i < statements; i++) {
+      depth = 0;
+      text += expr() + ";\n";
+    }
+    return text;
+  }
+};
+
+// One back end's world: a context, its memory and the shared memory.
+struct world {
+  memoryRecord shared;
+  vmTestContext t;
+  compiledCode* code = nullptr;
+  double registers[2] = {};
+
+  world() { vmSetOwner(t.vm, nullptr, &shared); }
+  ~world() { vmFreeCode(code); }
+};
+
+bool sameMemory(const memoryRecord& a, const memoryRecord& b, std::string* where) {
+  for (int p = 0; p < kMemPages; p++) {
+    const double* pa = a.pages ? a.pages[p] : nullptr;
+    const double* pb = b.pages ? b.pages[p] : nullptr;
+    if (!pa != !pb) {
+      *where = "page " + std::to_string(p) + " exists in one only";
+      return false;
+    }
+    for (int i = 0; pa && i < kMemPageCells; i++)
+      if (!sameDouble(pa[i], pb[i])) {
+        *where = "slot " + std::to_string(p * kMemPageCells + i);
+        return false;
+      }
+  }
+  return true;
+}
+
+// Runs one program in every world, three times (so changed constants show)
+// from the same seeds, and compares everything code can reach.
+void checkProgram(const std::string& text, const std::vector<vmBackend>& backends, uint32_t seed) {
+  std::vector<std::unique_ptr<world>> worlds;
+  for (vmBackend b : backends) {
+    worlds.push_back(std::make_unique<world>());
+    world& w = *worlds.back();
+    for (int i = 0; i < 8; i++) w.t.var(("v" + std::to_string(i)).c_str()) = i * 1.25 - 3;
+    w.code = vmCompileWith(w.t.vm, text.c_str(), 0, b);
+    ASSERT_NE(w.code, nullptr) << text << "\n" << (w.t.error() ? w.t.error() : "");
+  }
+  for (int run = 0; run < 3; run++) {
+    for (auto& w : worlds) {
+      sharedRegisters[0] = w->registers[0];
+      sharedRegisters[1] = w->registers[1];
+      std::srand(seed + run);
+      vmExecute(w->code);
+      w->registers[0] = sharedRegisters[0];
+      w->registers[1] = sharedRegisters[1];
+      vmApplyFreeMark(w->t.vm);
+    }
+  }
+  sharedRegisters[0] = sharedRegisters[1] = 0;
+  const world& ref = *worlds[0];
+  for (size_t k = 1; k < worlds.size(); k++) {
+    const world& w = *worlds[k];
+    const int count = ref.t.vm->vars.count();
+    ASSERT_EQ(count, w.t.vm->vars.count()) << text;
+    for (int i = 0; i < count; i++)
+      ASSERT_TRUE(sameDouble(*ref.t.vm->vars.cell(i), *w.t.vm->vars.cell(i)))
+          << "back end " << static_cast<int>(backends[k]) << ", variable " << ref.t.vm->vars.name(i) << ": "
+          << *ref.t.vm->vars.cell(i) << " against " << *w.t.vm->vars.cell(i) << "\n" << text;
+    for (int r = 0; r < 2; r++) ASSERT_TRUE(sameDouble(ref.registers[r], w.registers[r])) << "reg0" << r << "\n" << text;
+    std::string where;
+    ASSERT_TRUE(sameMemory(ref.t.vm->memory.mem, w.t.vm->memory.mem, &where)) << where << "\n" << text;
+    ASSERT_TRUE(sameMemory(ref.shared, w.shared, &where)) << "shared " << where << "\n" << text;
+  }
+}
+
+int programCount() {
+  const char* env = std::getenv("QV_DIFF_PROGRAMS");
+  return env ? std::atoi(env) : 2000;
+}
+
+uint32_t firstSeed() {
+  const char* env = std::getenv("QV_DIFF_SEED");
+  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 1;
+}
+
+std::vector<vmBackend> backendsUnderTest() {
+  std::vector<vmBackend> list = {vmBackend::portableReference, vmBackend::portable};
+  if (vmNativeAvailable()) list.push_back(vmBackend::native);
+  return list;
+}
+
+TEST(BackendDiff, RandomProgramsAgreeBitForBit) {
+  const std::vector<vmBackend> backends = backendsUnderTest();
+  const int count = programCount();
+  const uint32_t first = firstSeed();
+  for (int i = 0; i < count; i++) {
+    const uint32_t seed = first + static_cast<uint32_t>(i);
+    programWriter writer(seed);
+    const std::string text = writer.program();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    checkProgram(text, backends, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Hand-picked shapes where fused forms and registers could go wrong.
+TEST(BackendDiff, AliasingAndChainShapesAgree) {
+  const char* const programs[] = {
+      "v0 = v1*v2 + v3*v4 - v5*v6; v7 = v0 / (v1 - v2*v3);",
+      "(v0 = v1) += 1; (v2 += 1) *= v2; v3 = (v4 = 5) + v4;",
+      "_addop(_set(v0, 5), 1); v1 = v0 * v0 * v0;",
+      "v0 = v1 * (v1 = 3); v2 = (v2 += 1) * (v2 += 1);",
+      "v0 = loop(3, v1 * 2) + (v2 * v3); v4 = while(_and(_below(_addop(w0, 1), 5), v5 * 2));",
+      "_set(_if(v0, v1, v2), v3 * v4 + v5);",
+      "v0 = _mem(v1) * _mem(v1 + 1) + _mem(v2) * 0.5; _mem(3) = v0 * 2 - _mem(4);",
+      "v0 = min(v1*2, v2*3) + max(v3 - v4, v5 / v6) + (v1 < v2) + _not(v3 * v4);",
+      "v0 = sin(v1*2 + v2) * cos(v3) + pow(abs(v4), 0.5) * exp(-v5*v5);",
+      "v0 = 1; v1 = 2; v2 = v1; v1 = v0; v0 = v2; v3 = v0; v4 = v1;",
+      "v0 = _if(v1 > v2, v3 * 2, v4 * 3) * (v5 + v6);",
+      "loop(4, v0 += v1 * v2; v1 = v1 * 0.5 + v3);",
+      "v0 = (v1 + v2) * (v3 - v4) / (v5 * v6 - v7);",
+      "v0 = -(v1 * v2) - -(v3 / v4); v5 = -v5 * -v6;",
+      "v0 = 0/0; v1 = v0 * 2 + 1; v2 = min(v0, 3) + max(3, v0); v3 = (v0 == v0) + (v0 != v0);",
+  };
+  int seed = 1;
+  for (const char* p : programs) {
+    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed++));
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Choosing the back end that turns a compiled section's operation list into
+// runnable code. The native one is the default where it exists; the
+// environment variable QUARVELLE_VM=portable picks the portable one, for
+// comparison and debugging.
+#pragma once
+
+struct vmContext;
+struct compiledCode;
+
+enum class vmBackend {
+  portable,           // direct-threaded code, any CPU
+  portableReference,  // the same without fused forms: one handler per operation
+  native,             // x86-64 machine code
+};
+
+// The back end vmCompile uses: QUARVELLE_VM (portable, reference, native) or
+// the best one for this CPU. Read once.
+vmBackend vmDefaultBackend();
+// Whether this build can produce native code.
+bool vmNativeAvailable();
+// vmCompile with a chosen back end. A back end that cannot take a section
+// leaves it to the portable one.
+compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmBackend backend);
