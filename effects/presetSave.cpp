@@ -39,7 +39,7 @@ long writeStateFile(effectInstance* fx, const std::string& statePath, pendingSta
   const std::string temp = durableTempPath(statePath);
   if (temp.empty()) return 0;
   fileSlot* slot = &fx->files[0];
-  if (!fileSlotOpen(slot, temp.c_str(), 1)) {  // 1: open for writing
+  if (!fileSlotOpen(slot, temp.c_str(), kOpenWrite)) {
     std::remove(temp.c_str());
     return 0;
   }
