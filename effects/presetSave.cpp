@@ -123,7 +123,7 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
     reportCannotSave(host, path);
     return false;
   }
-  std::set<std::string> keep;
+  std::set<std::string> keep = {baseNameOf(out.tempPath())};
   for (const pendingState& s : states) keep.insert(baseNameOf(s.tempPath));
   removeOldSlotFiles(bankDir, slot, keep);
   for (const pendingState& s : states) durableRename(s.tempPath, s.finalPath);

@@ -327,7 +327,7 @@ TEST_F(Presets, BankZeroSlotZeroWorksSilently) {
   PresetHost h(root);
   h.add("util/gain");
   std::strcpy(h.host.statusText, "before");
-  ASSERT_TRUE(presetSave(&h.host, 0, 0, 1, ""));
+  ASSERT_TRUE(presetSave(&h.host, 0, 0, 1, "")) << h.status();
   EXPECT_EQ(h.status(), "before");
   EXPECT_EQ(h.host.lastPresetBank, -1);
   EXPECT_TRUE(fs::exists(bankDir('A') / "00"));
