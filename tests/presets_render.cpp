@@ -30,7 +30,7 @@ TEST(RenderPreset, NamesAreABankLetterAndASlot) {
       {"A3", true, 0, 3},   {"j10", true, 9, 10}, {"Z99", true, 25, 99}, {"B0", true, 1, 0},
       {"A03", true, 0, 3},  {"", false, 0, 0},    {"3", false, 0, 0},    {"A", false, 0, 0},
       {"AA3", false, 0, 0}, {"A100", false, 0, 0}, {"A-1", false, 0, 0}, {"A3x", false, 0, 0},
-      {"A 3", false, 0, 0}, {"\xc3\x843", false, 0, 0},
+      {"A 3", false, 0, 0}, {"\xc3\x84" "3", false, 0, 0},
   };
   for (const auto& c : cases) {
     int bank = -7, slot = -7;
@@ -111,7 +111,9 @@ class RenderWithPreset : public ::testing::Test {
     job.root = root.string();
     job.input = input;
     job.output = (root / "out.wav").string();
-    if (preset) EXPECT_TRUE(parsePresetName(preset, &job.presetBank, &job.presetSlot));
+    if (preset) {
+      EXPECT_TRUE(parsePresetName(preset, &job.presetBank, &job.presetSlot));
+    }
     std::FILE* errors = std::tmpfile();
     const int status = runRender(job, errors, nullptr);
     *messages = readAll(errors);
