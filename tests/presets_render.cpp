@@ -91,7 +91,9 @@ std::string readAll(std::FILE* f) {
 class RenderWithPreset : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::path(QV_BINARY_DIR) / "test_scratch" / "render_preset";
+    // One directory per test: ctest runs them side by side.
+    root = fs::path(QV_BINARY_DIR) / "test_scratch" /
+           (std::string("render_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "presets" / "A");
     fs::copy(fs::path(QV_SOURCE_DIR) / "tests/fixtures/presets/effects", root / "effects",

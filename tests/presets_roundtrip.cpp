@@ -98,8 +98,9 @@ class PresetHost {
 class Presets : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One directory per test: ctest runs them side by side.
     root = fs::path(QV_BINARY_DIR) / "test_scratch" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+           (std::string("presets_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::copy(fs::path(QV_SOURCE_DIR) / "tests/fixtures/presets", root, fs::copy_options::recursive);
