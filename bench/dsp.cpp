@@ -1,11 +1,14 @@
 // Microseconds per transform of the spectral built-ins, next to FFTW doing
 // the same job in place with FFTW_MEASURE plans. Repeated in-place
 // transforms grow the data, so each timed batch of transforms starts from
-// fresh input, restored outside the timing.
+// fresh input, restored outside the timing. The time is the thread's CPU
+// time, since the build machine is shared and wall time mostly measures
+// the neighbours.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 #include <functional>
 #include <random>
@@ -17,6 +20,12 @@
 namespace {
 
 constexpr int kBatch = 16;
+
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 std::vector<double> randomData(int count) {
   std::mt19937 gen(42);
@@ -32,11 +41,11 @@ void timeBatches(benchmark::State& state, double* data, int count, const std::fu
   std::vector<double> input = randomData(count);
   for (auto _ : state) {
     std::memcpy(data, input.data(), count * sizeof(double));
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     for (int i = 0; i < kBatch; i++) transform();
-    auto end = std::chrono::steady_clock::now();
+    double end = threadSeconds();
     benchmark::DoNotOptimize(data[0]);
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kBatch);
+    state.SetIterationTime((end - start) / kBatch);
   }
 }
 
