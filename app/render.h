@@ -2,6 +2,7 @@
 // file, as fast as the machine goes, with no sound device and no terminal.
 //
 //   quarvelle [-root DIR] -render IN.wav OUT.wav [-bufsize BYTES] [-maxmem MB]
+//             [-preset XN]
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,8 @@ struct renderJob {
   std::string input, output;
   int bufferBytes = 0;        // 0: 4096 frames per buffer
   long long maxMemBytes = -1; // -1: not given
+  int presetBank = -1;        // "-preset XN": loaded first; -1: none
+  int presetSlot = 0;
 };
 
 // True when the command line asks for a render ("-render" in an option's
