@@ -36,3 +36,12 @@ void vmFreeMemory(vmContext* vm);
 // Process-wide accounting; memoryLimit 0 means no limit ("-maxmem" x 1e6).
 extern uint32_t memoryBytesInUse;
 extern uint32_t memoryLimit;
+
+// The slot `_mem`/`_gmem` reach for index x: toInt32(x + 0.00001), so a value
+// a hair below a whole number still names it. nullptr when refused.
+double* memIndexSlot(memoryRecord* record, double x);
+
+// Native functions of the memory rows; each returns its first operand's cell.
+double* freembufRow(vmMemory* mem, double* a);
+double* memcpyRow(vmMemory* mem, double* a, double* b, double* c);
+double* memsetRow(vmMemory* mem, double* a, double* b, double* c);

@@ -1,0 +1,20 @@
+#include "effects/effectTemplate.h"
+
+const char kNewEffectTemplate[] =
+    "desc:new effect\n"
+    "\n"
+    "slider1:0<0,1>some value\n"
+    "\n"
+    "@init\n"
+    "bpos=0;\n"
+    "\n"
+    "@slider\n"
+    "foo=slider1;\n"
+    "\n"
+    "@block\n"
+    "blah+=samplesblock;\n"
+    "\n"
+    "@sample\n"
+    "spl0=spl0*slider1;\n"
+    "spl1=spl1*slider1;\n"
+    "\n";

@@ -1,0 +1,32 @@
+// The named variables of one vmContext. Variables live in pages of 64 that
+// are never moved or freed before the context dies, so the address of a
+// variable's cell can be baked into compiled code.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+constexpr int kVarPageSlots = 64;
+constexpr int kVarNameChars = 16;  // significant characters of a name
+
+// One page: 64 names of 16 bytes (a name of exactly 16 characters has no
+// terminator; an all-zero name marks an empty slot) and 64 cells.
+struct varPage {
+  char names[kVarPageSlots][kVarNameChars] = {};
+  double cells[kVarPageSlots] = {};
+};
+
+struct varTable {
+  std::vector<std::unique_ptr<varPage>> pages;
+
+  // Index of the variable whose name matches in its first 16 characters,
+  // ignoring case, or -1. Slots fill in order, so the first empty one ends
+  // the search.
+  int find(std::string_view name) const;
+  // As find, creating the variable in the first empty slot when missing.
+  int findOrCreate(std::string_view name);
+  double* cell(int index);                // nullptr for a bad index
+  std::string_view name(int index) const; // the stored name, at most 16 chars
+  int count() const;                      // variables created so far
+};
