@@ -119,23 +119,32 @@ bool wavWriter::open(const std::string& path, int sampleRate) {
   return true;
 }
 
+// Float data carries the extended fmt chunk (cbSize 0) and a fact chunk,
+// as readers expect of any non-PCM WAV.
+constexpr size_t kHeaderBytes = 58;
+
 void wavWriter::writeHeader() {
-  unsigned char h[44];
-  const uint32_t data = dataBytes_ > 0xFFFFFFF0u - 36 ? 0xFFFFFFF0u - 36 : static_cast<uint32_t>(dataBytes_);
+  unsigned char h[kHeaderBytes];
+  const uint32_t limit = 0xFFFFFFF0u - kHeaderBytes;
+  const uint32_t data = dataBytes_ > limit ? limit : static_cast<uint32_t>(dataBytes_);
   std::memcpy(h, "RIFF", 4);
-  put32(h + 4, 36 + data);
+  put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8) + data);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
+  put32(h + 16, 18);
   put16(h + 20, kFormatFloat);
   put16(h + 22, 2);
   put32(h + 24, static_cast<uint32_t>(sampleRate_));
   put32(h + 28, static_cast<uint32_t>(sampleRate_) * 8);
   put16(h + 32, 8);
   put16(h + 34, 32);
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, data);
+  put16(h + 36, 0);
+  std::memcpy(h + 38, "fact", 4);
+  put32(h + 42, 4);
+  put32(h + 46, data / 8);
+  std::memcpy(h + 50, "data", 4);
+  put32(h + 54, data);
   std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(h, 1, 44, file_);
+  std::fwrite(h, 1, kHeaderBytes, file_);
   std::fseek(file_, 0, SEEK_END);
 }
 
