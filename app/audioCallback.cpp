@@ -1,9 +1,9 @@
 #include "app/audioCallback.h"
 
 #include "app/effectHost.h"
+#include "app/processBlock.h"
 
 void audioCallback(float* buffer, int size) {
-  (void)buffer;
-  (void)size;
-  if (!theHost) return;
+  if (theHost) processBlock(theHost, buffer, size);
+  if (theHost) scopeTick(theHost, buffer, size);
 }
