@@ -11,7 +11,9 @@
 #include "app/audioStreamer.h"
 #include "app/commandLine.h"
 #include "app/effectHost.h"
+#include "app/processBlock.h"
 #include "app/version.h"
+#include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
 
@@ -38,6 +40,17 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
   return text;
 }
 
+// Ends start-up early: the device is closed and the host freed, so that
+// nothing is left behind whatever the exit status.
+static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
+  std::fflush(stdout);
+  streamer.reset();
+  theHost = nullptr;
+  hostDestroy(host);
+  delete host;
+  return status;
+}
+
 int main(int argc, char** argv) {
   auto* host = new effectHost;
   hostInit(host);
@@ -51,10 +64,11 @@ int main(int argc, char** argv) {
   commandLine options;
   if (!parseCommandLine(argc, argv, &options)) {
     printUsage(stdout);
-    return 1;
+    return endEarly(host, nullptr, 1);
   }
   host->noQuit = options.noQuit;
   host->noWriteout = options.noWriteout;
+  if (options.hasMaxMem) memoryLimit = options.maxMemBytes;
   if (!options.root.empty()) setRootDir(host, options.root);
   std::string deviceString = deviceStringOf(options);
   const bool knownMode = settleOutputMode(&options);
@@ -64,7 +78,7 @@ int main(int argc, char** argv) {
   std::printf("Using output mode: '%s'\n", options.mode.c_str());
   if (!knownMode) {
     printUsage(stdout);
-    return 1;
+    return endEarly(host, nullptr, 1);
   }
 
   deviceOptions devOptions;
@@ -75,10 +89,8 @@ int main(int argc, char** argv) {
   auto streamer = std::make_unique<audioStreamer_PortAudio>(openSystemDevices(devOptions));
   std::printf("Opening PortAudio for readwrite\n");
   int bufferSize = options.bufferSize, bufferCount = options.bufferCount;
-  if (streamer->Open(deviceString, options.srate, options.nch, options.bps, bufferCount, bufferSize) < 0) {
-    streamer.reset();
-    return 1;
-  }
+  if (streamer->Open(deviceString, options.srate, options.nch, options.bps, bufferCount, bufferSize) < 0)
+    return endEarly(host, std::move(streamer), 1);
   std::printf("Opened PortAudio audio device at %dhz %dch %dbps\n", streamer->srate, streamer->nch, streamer->bps);
   setAudioFormat(host, streamer->srate, streamer->nch, streamer->bps);
 
@@ -87,8 +99,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bufferSize > 0 ? bufferSize : 1]);
   if (!buffer) {
     std::printf("Error allocating buffer\n");
-    streamer.reset();
-    return 1;
+    return endEarly(host, std::move(streamer), 1);
   }
   if (options.sleepValue >= 0) std::printf("Using sleep_val of %d\n", options.sleepValue);
 
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
   while (host->quitRequests == 0) {
     const int n = streamer->Read(buffer.get(), bufferSize);
     if (n < 0) break;
+    if (n > 0) processBlock(host, buffer.get(), n);
     if (streamer->Write(buffer.get(), n) < 0) break;
     uiStep(host, 1);
   }
@@ -112,8 +124,9 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   streamer.reset();
   buffer.reset();
+  // Cleared first so that a late signal cannot reach a freed host.
+  theHost = nullptr;
   hostDestroy(host);
   delete host;
-  theHost = nullptr;
   return 0;
 }
