@@ -80,6 +80,7 @@ struct frame {
 // from one of these to the next; that keeps chains like a=b=c=... or !!!!a
 // linear instead of rescanning the rest of the text at every operator.
 enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kScanSets };
+constexpr size_t kLongScan = 256;
 
 bool inScanSet(char c, int set) {
   if (c == '(' || c == ')' || c == '/') return true;
@@ -266,14 +267,17 @@ class rewriter {
     bool begun = false;
     size_t i = q;
     while (i < end) {
-      if (nest > 0) {
-        i = skipTo(kNested, i);
-      } else if (rightClass == 0) {
-        if (!begun) i = skipTo(kBeforeBegun, i);
-      } else {
-        i = skipTo(rightClass == 2 ? kClass2 : rightClass == 5 ? kClass5 : kClass3, i);
+      // Most operands are short; only a long scan pays for the jump tables.
+      if (i - q > kLongScan) {
+        if (nest > 0) {
+          i = skipTo(kNested, i);
+        } else if (rightClass == 0) {
+          if (!begun) i = skipTo(kBeforeBegun, i);
+        } else {
+          i = skipTo(rightClass == 2 ? kClass2 : rightClass == 5 ? kClass5 : kClass3, i);
+        }
+        if (i >= end) break;
       }
-      if (i >= end) break;
       char c = src_[i];
       char next = i + 1 < end ? src_[i + 1] : 0;
       if (c == '/' && next == '/') {
