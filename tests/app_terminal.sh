@@ -6,10 +6,14 @@ set -euo pipefail
 : "${QUARVELLE_BIN:?}" "${QV_SOURCE_DIR:?}"
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
-sock="qvterm$$"
+# One tmux server per run of the program, so that a server still shutting
+# down never meets the next one on its socket.
+sock=
+sockets=()
 work=$(mktemp -d)
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  local s
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,7 +30,9 @@ fail() {
 start() {
   local name=$1; shift
   rm -f "$work/$name.status"
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
+  sock="qvterm$$-$name"
+  sockets+=("$sock")
   tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
     "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600"
 }
