@@ -7,32 +7,7 @@
 
 #include "app/ioProcs.h"
 #include "app/parseDeviceString.h"
-
-// Counts operator new on the thread that asks, so a test can tell whether
-// the callbacks allocate once running. AddressSanitizer brings its own
-// operator new, so the count is only kept in plain builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef QV_COUNT_ALLOCATIONS
-#define QV_COUNT_ALLOCATIONS 1
-#endif
-
-#if QV_COUNT_ALLOCATIONS
-static thread_local bool countingAllocations = false;
-static thread_local long allocationCount = 0;
-void* operator new(std::size_t n) {
-  if (countingAllocations) allocationCount++;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "tests/allocationCounter.h"
 
 namespace {
 
@@ -186,15 +161,13 @@ TEST_F(IOProcs, SteadyStateDoesNotAllocate) {
   prepareIOBuffers(2048);
   deviceBuffer a(2, 256), b(2, 256), c(2, 256);
   a.stamp(0);
-  allocationCount = 0;
-  countingAllocations = true;
+  const long before = allocationCount.load();
   for (int cycle = 0; cycle < 2000; cycle++) {
     duplexIOProc(&a.list, &c.list, nullptr);
     inputIOProc(&a.list, nullptr, nullptr);
     if (cycle % 3) outputIOProc(nullptr, &b.list, nullptr);  // output slower than input: the queue fills up
   }
-  countingAllocations = false;
-  EXPECT_EQ(allocationCount, 0);
+  EXPECT_EQ(allocationCount.load() - before, 0);
   EXPECT_GT(queuedBytes(), kQueueLimit - 2048);  // the bound was reached and held
 #else
   GTEST_SKIP() << "operator new belongs to the sanitizer runtime in this build";

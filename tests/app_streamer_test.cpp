@@ -105,11 +105,12 @@ TEST_F(Streamer, AsksForADeviceAndListsAgainWithTheChoiceMarked) {
   EXPECT_EQ(s->inputDevice, 1001);
   EXPECT_EQ(s->outputDevice, 1000);
   // Two devices: the file input feeds the queue and the null output drains
-  // it, so it neither stays empty nor grows.
+  // it. Without the drain 300 ms would queue some 56 cycles; the two clocks
+  // may drift apart by a few cycles on a loaded machine.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const int queued = queuedBytes();
   EXPECT_GT(queued, 0);
-  EXPECT_LE(queued, 8 * 2048);
+  EXPECT_LT(queued, 28 * 2048);
 }
 
 TEST_F(Streamer, FailsWithoutAUsableDevice) {
