@@ -42,6 +42,7 @@ struct effectHost {
   int bps = 16;                   // 16, 24, 32 signed; 33 is 32-bit float
   int blockSize = 4096;
   int uiActive = 0;
+  int offlineRender = 0;           // "-render": buffers are processed with no interface
   int uiMode = 0;
   int scopeCountdown = 0;
   std::vector<double> workBuf;    // blockSize x nch doubles between effects

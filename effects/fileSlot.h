@@ -15,4 +15,7 @@ struct fileSlot {
   // The readers (WAV/ADPCM, Ogg, text) keep their state here.
 };
 
+// 1 when path opened, 0 when not. Mode 0 reads with the kind chosen by the
+// extension, -1 reads raw floats whatever the name, 1 or more writes.
+int fileSlotOpen(fileSlot* slot, const char* path, int mode);
 void fileSlotClose(fileSlot* slot);

@@ -1,0 +1,105 @@
+#include "app/processEffect.h"
+
+#include "app/sampleConversion.h"
+#include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
+#include "vm/memory.h"
+#include "vm/vm.h"
+
+namespace {
+
+// Work left for this effect by the interface, by a preset load or by a
+// format change, done before its next @block.
+void runPendingWork(effectInstance* fx) {
+  if (fx->pendingRuns & 2) vmExecute(fx->initCode);
+  if (!fx->pendingStatePath.empty()) {
+    // A state file is read through slot 0 as raw floats; an empty or
+    // unreadable one is dropped quietly and @serialize does not run.
+    if (fx->serializeCode) {
+      fileSlot* slot = &fx->files[0];
+      if (fileSlotOpen(slot, fx->pendingStatePath.c_str(), -1) && slot->remaining > 0)
+        vmExecute(fx->serializeCode);
+      fileSlotClose(slot);
+    }
+    fx->pendingStatePath.clear();
+  }
+  // Read again: @init or @serialize may have asked for slider changes.
+  const int runs = fx->pendingRuns;
+  if (runs & 1) updateSliders(fx, 0xff);
+  else if (runs > 3) updateSliders(fx, runs >> 2);
+  fx->pendingRuns = 0;
+}
+
+// The frame loop for one sample format, so the conversions compile to
+// straight code. Stereo frames fill spl0 and spl1; a mono frame puts its one
+// sample in both and only spl0 is heard.
+template <int Bps>
+void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
+                std::span<double> workBuf, int flags, double* spl0, double* spl1) {
+  constexpr int width = bytesPerSample(Bps);
+  const bool stereo = nch == 2;
+  const bool first = flags & kChainFirst, last = flags & kChainLast;
+  compiledCode* code = fx->sampleCode;
+  if (!code && first == last) return;  // nothing would change
+  unsigned char* p = chunk;
+  double* w = workBuf.data();
+  for (int f = 0; f < frames; f++) {
+    if (first) {
+      *spl0 = sampleToDouble(p, Bps);
+      *spl1 = stereo ? sampleToDouble(p + width, Bps) : *spl0;
+    } else {
+      *spl0 = w[0];
+      *spl1 = stereo ? w[1] : w[0];
+    }
+    vmExecute(code);
+    if (last) {
+      sampleFromDouble(p, Bps, *spl0);
+      if (stereo) sampleFromDouble(p + width, Bps, *spl1);
+    } else {
+      w[0] = *spl0;
+      if (stereo) w[1] = *spl1;
+    }
+    p += nch * width;
+    w += nch;
+  }
+}
+
+}  // namespace
+
+void processEffect(effectInstance* fx, unsigned char* chunk, int bytes, std::span<double> workBuf,
+                   int flags, double& trigger) {
+  if (fx->pendingRuns != 0 || !fx->pendingStatePath.empty()) runPendingWork(fx);
+
+  // An effect without a context has no variables; local cells keep the
+  // chain going through it unchanged.
+  double local0 = 0, local1 = 0, localTrigger = 0, localBlock = 0;
+  double* spl0 = fx->spl0 ? fx->spl0 : &local0;
+  double* spl1 = fx->spl1 ? fx->spl1 : &local1;
+  double* triggerCell = fx->trigger ? fx->trigger : &localTrigger;
+  double* samplesblock = fx->samplesblock ? fx->samplesblock : &localBlock;
+
+  *triggerCell = trigger;
+  const int frameBytes = fx->nch * bytesPerSample(fx->bps);
+  int frames = frameBytes > 0 && bytes > 0 ? bytes / frameBytes : 0;
+  *samplesblock = frames;
+
+  vmExecute(fx->blockCode);
+  if (fx->vm) vmApplyFreeMark(fx->vm);
+
+  if (sampleFormatProcessed(fx->bps, fx->nch)) {
+    // The work buffer is sized for the host's chunk; never run past it.
+    if (flags != (kChainFirst | kChainLast)) {
+      const int fit = static_cast<int>(workBuf.size() / fx->nch);
+      if (frames > fit) frames = fit;
+    }
+    switch (fx->bps) {
+      case 16: sampleLoop<16>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case 24: sampleLoop<24>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case 32: sampleLoop<32>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case 33: sampleLoop<33>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+    }
+  }
+
+  trigger = *triggerCell;
+  if (fx->vm) vmApplyFreeMark(fx->vm);
+}

@@ -1,0 +1,209 @@
+#include "app/render.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/effectHost.h"
+#include "app/fileStreamer.h"
+#include "app/processBlock.h"
+#include "app/sampleConversion.h"
+#include "vm/memory.h"
+
+namespace {
+
+constexpr int kDefaultFrames = 4096;
+// Inputs at least this long get a progress bar on a terminal.
+constexpr int kProgressSeconds = 5;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+// Decimal in the manner of atoi, but saturating instead of overflowing.
+long long decimal(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+int clampToInt(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// The root directory the interactive program would use: the directory of
+// the program's own path.
+std::string programRoot(const char* argv0) {
+  if (!argv0) return {};
+  std::string path = argv0;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash);
+}
+
+class progressBar {
+ public:
+  progressBar(std::FILE* out, long long total, int srate)
+      : out_(out), total_(total),
+        shown_(out && total > static_cast<long long>(kProgressSeconds) * srate &&
+               isatty(fileno(out))) {}
+  void update(long long done) {
+    if (!shown_) return;
+    const int percent = static_cast<int>(done * 100 / total_);
+    if (percent == last_) return;
+    last_ = percent;
+    char bar[41];
+    const int filled = percent * 40 / 100;
+    for (int i = 0; i < 40; i++) bar[i] = i < filled ? '#' : '.';
+    bar[40] = 0;
+    std::fprintf(out_, "\rrendering [%s] %3d%%", bar, percent);
+    std::fflush(out_);
+  }
+  void end() {
+    if (shown_ && last_ >= 0) std::fputs("\n", out_);
+  }
+
+ private:
+  std::FILE* out_;
+  long long total_;
+  bool shown_;
+  int last_ = -1;
+};
+
+int fail(std::FILE* errors, const std::string& file, const std::string& reason) {
+  std::fprintf(errors, "quarvelle: %s: %s\n", file.c_str(), reason.c_str());
+  return 1;
+}
+
+}  // namespace
+
+bool wantsRender(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "-render") == 0) return true;
+    // An option's value is never taken for "-render" itself.
+    static const char* const withValue[] = {"-s",     "-srate", "-mode",   "-nch",   "-maxmem",
+                                            "-bps",   "-bufsize", "-nbufs", "-sleep", "-out",
+                                            "-in",    "-foot",  "-root",   "-infile", "-outfile"};
+    for (const char* name : withValue)
+      if (std::strcmp(argv[i], name) == 0) {
+        i++;
+        break;
+      }
+  }
+  return false;
+}
+
+bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, std::string* error) {
+  *job = renderJob{};
+  if (argc > 0) job->root = programRoot(argv[0]);
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    auto value = [&](int count) {
+      if (i + count < argc) return true;
+      *error = arg + " needs " + (count == 1 ? "a value" : "an input and an output file");
+      return false;
+    };
+    if (arg == "-render") {
+      if (!value(2)) return false;
+      job->input = argv[++i];
+      job->output = argv[++i];
+    } else if (arg == "-root") {
+      if (!value(1)) return false;
+      job->root = argv[++i];
+      job->hasRoot = true;
+    } else if (arg == "-bufsize") {
+      if (!value(1)) return false;
+      job->bufferBytes = clampToInt(decimal(argv[++i]));
+    } else if (arg == "-maxmem") {
+      if (!value(1)) return false;
+      // Megabytes; beyond 4295 the byte count no longer fits the limit.
+      const long long mb = decimal(argv[++i]);
+      job->maxMemBytes = (mb < 0 ? 0 : mb > 4295 ? 4295 : mb) * 1000000;
+    } else {
+      *error = "unknown option for -render: " + arg;
+      return false;
+    }
+  }
+  if (job->input.empty() || job->output.empty()) {
+    *error = "-render needs an input and an output file";
+    return false;
+  }
+  return true;
+}
+
+int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
+  fileStreamer streamer;
+  std::string why = streamer.openInput(job.input);
+  if (!why.empty()) return fail(errors, job.input, why);
+  const wavSampleFormat& format = streamer.format();
+
+  auto host = std::make_unique<effectHost>();
+  hostInit(host.get());
+  if (!job.root.empty()) setRootDir(host.get(), job.root);
+  if (job.maxMemBytes >= 0)
+    memoryLimit = job.maxMemBytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(job.maxMemBytes);
+  // The format is settled before any effect is loaded, so each effect's
+  // @init runs once, before the first block.
+  setAudioFormat(host.get(), format.sampleRate, format.channels, format.bps);
+  host->offlineRender = 1;
+
+  const int frameBytes = format.blockAlign;
+  int frames = job.bufferBytes > 0 ? job.bufferBytes / frameBytes : kDefaultFrames;
+  if (frames < 1) frames = 1;
+  if (frames > INT_MAX / frameBytes) frames = INT_MAX / frameBytes;
+  std::vector<unsigned char> buffer(static_cast<size_t>(frames) * frameBytes);
+
+  why = streamer.openOutput(job.output);
+  if (!why.empty()) {
+    hostDestroy(host.get());
+    return fail(errors, job.output, why);
+  }
+
+  // An interrupted render removes its unfinished output before it ends.
+  interrupted = 0;
+  struct sigaction quit = {}, oldInt = {}, oldTerm = {};
+  quit.sa_handler = onInterrupt;
+  sigaction(SIGINT, &quit, &oldInt);
+  sigaction(SIGTERM, &quit, &oldTerm);
+
+  progressBar bar(progress, streamer.totalFrames(), format.sampleRate);
+  int status = 0;
+  for (;;) {
+    if (interrupted) {
+      status = fail(errors, job.output, "render interrupted");
+      break;
+    }
+    const int n = streamer.Read(buffer.data(), static_cast<int>(buffer.size()));
+    if (n < 0) {
+      status = fail(errors, job.input, streamer.lastError());
+      break;
+    }
+    if (n == 0) break;
+    processBlock(host.get(), buffer.data(), n);
+    if (streamer.Write(buffer.data(), n) < 0) {
+      status = fail(errors, job.output, streamer.lastError());
+      break;
+    }
+    bar.update(streamer.framesRead());
+  }
+  bar.end();
+  if (status == 0) {
+    why = streamer.finish();
+    if (!why.empty()) status = fail(errors, job.output, why);
+  }
+  if (status != 0) streamer.abandon();
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  hostDestroy(host.get());
+  return status;
+}
+
+int renderMain(int argc, const char* const* argv) {
+  renderJob job;
+  std::string error;
+  if (!parseRenderCommandLine(argc, argv, &job, &error)) {
+    std::fprintf(stderr, "quarvelle: %s\n", error.c_str());
+    return 1;
+  }
+  return runRender(job, stderr, stderr);
+}

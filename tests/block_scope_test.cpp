@@ -1,0 +1,149 @@
+// The oscilloscope: its character rows for known signals, and when
+// scopeTick draws them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/effectHost.h"
+#include "app/processBlock.h"
+#include "app/scope.h"
+#include "app/scopeRows.h"
+
+namespace {
+
+// One period of a sine over 32 stereo 16-bit frames on the left channel;
+// the right channel holds a constant the picture must ignore.
+std::vector<int16_t> sinePeriod() {
+  std::vector<int16_t> b(64);
+  for (int f = 0; f < 32; f++) {
+    b[2 * f] = static_cast<int16_t>(std::lround(std::sin(2 * M_PI * f / 32) * 32767));
+    b[2 * f + 1] = 12345;
+  }
+  return b;
+}
+
+std::vector<std::string> rowsOf(const std::vector<int16_t>& b, int frames, int lines, int cols) {
+  const std::string text =
+      scopeRowsText(reinterpret_cast<const unsigned char*>(b.data()), frames, 16, 2, lines, cols);
+  std::vector<std::string> rows;
+  for (int r = 0; r < lines; r++) rows.push_back(text.substr(static_cast<size_t>(r) * cols, cols));
+  return rows;
+}
+
+// Row 0 is -1.0, so the positive half-wave hangs below the middle row;
+// "`" marks a rise, "," a fall and "-" a level step.
+TEST(ScopeRows, SineOnASmallScreen) {
+  EXPECT_EQ(rowsOf(sinePeriod(), 32, 5, 16), (std::vector<std::string>{
+                                                 "           ,--  ",
+                                                 "         ,-   `-",
+                                                 "-       ,       ",
+                                                 " `-   ,-        ",
+                                                 "   `--          ",
+                                             }));
+}
+
+TEST(ScopeRows, SineOnALargerScreen) {
+  EXPECT_EQ(rowsOf(sinePeriod(), 32, 9, 32), (std::vector<std::string>{
+                                                 "                      ,----     ",
+                                                 "                    ,-     `-   ",
+                                                 "                  ,-         `- ",
+                                                 "                 ,             `",
+                                                 "-               ,               ",
+                                                 " `             ,                ",
+                                                 "  `-         ,-                 ",
+                                                 "    `-     ,-                   ",
+                                                 "      `----                     ",
+                                             }));
+}
+
+TEST(ScopeRows, ReadsAtMost4096Frames) {
+  // Full scale up for 4096 frames, then down: only the first part is drawn.
+  std::vector<int16_t> b(2 * 8192);
+  for (int f = 0; f < 8192; f++) b[2 * f] = f < 4096 ? 32767 : -32768;
+  const std::vector<std::string> rows = rowsOf(b, 8192, 3, 4);
+  EXPECT_EQ(rows, (std::vector<std::string>{"    ", "    ", "----"}));
+}
+
+TEST(ScopeRows, DegenerateInputsDrawBlanksOrNothing) {
+  // An unknown format reads as silence: the middle row.
+  std::vector<int16_t> b = sinePeriod();
+  EXPECT_EQ(scopeRowsText(reinterpret_cast<const unsigned char*>(b.data()), 32, 8, 2, 3, 4),
+            "    ----    ");
+  // No frames at all: silence too, and no read outside the buffer.
+  EXPECT_EQ(rowsOf(b, 0, 3, 2), (std::vector<std::string>{"  ", "--", "  "}));
+  EXPECT_EQ(scopeRowsText(reinterpret_cast<const unsigned char*>(b.data()), 32, 16, 2, 0, 5), "");
+  // Float values beyond full scale fall outside every row.
+  const float loud[4] = {3.0f, 0.0f, -3.0f, 0.0f};
+  EXPECT_EQ(scopeRowsText(reinterpret_cast<const unsigned char*>(loud), 2, 33, 2, 3, 2), "      ");
+  const float nan[2] = {NAN, NAN};
+  EXPECT_EQ(scopeRowsText(reinterpret_cast<const unsigned char*>(nan), 1, 33, 2, 2, 3), "      ");
+}
+
+struct printedRow {
+  int line;
+  std::string text;
+};
+std::vector<printedRow> printed;
+int screenLines = 5, screenCols = 16;
+const scopeScreen testScreen = {
+    [](int* lines, int* cols) { *lines = screenLines; *cols = screenCols; },
+    [](int line, const char* text, int count) { printed.push_back({line, std::string(text, count)}); },
+};
+
+class ScopeTick : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.srate = 48000;
+    host.nch = 2;
+    host.bps = 16;
+    setScopeScreen(&testScreen);
+    printed.clear();
+  }
+  void TearDown() override { setScopeScreen(nullptr); }
+  effectHost host;
+};
+
+TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
+  std::vector<int16_t> b = sinePeriod();
+  host.uiMode = kUiModeScope;
+  host.scopeCountdown = -1;
+  scopeTick(&host, b.data(), 128);
+  EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
+  // Rows follow one another from screen line 1; the last row is cut off.
+  ASSERT_EQ(printed.size(), 4u);
+  for (int r = 0; r < 4; r++) EXPECT_EQ(printed[r].line, r + 1);
+  EXPECT_EQ(printed[0].text, "           ,--  ");
+  EXPECT_EQ(printed[3].text, " `-   ,-        ");
+
+  printed.clear();
+  scopeTick(&host, b.data(), 128);  // not due yet
+  EXPECT_TRUE(printed.empty());
+  host.scopeCountdown = -1;
+  host.uiMode = 0;  // main screen
+  scopeTick(&host, b.data(), 128);
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(host.scopeCountdown, -1);
+}
+
+TEST_F(ScopeTick, FollowsTheScreenSize) {
+  std::vector<int16_t> b = sinePeriod();
+  host.uiMode = kUiModeScope;
+  host.scopeCountdown = -1;
+  screenLines = 9;
+  screenCols = 32;
+  scopeTick(&host, b.data(), 128);
+  ASSERT_EQ(printed.size(), 8u);
+  EXPECT_EQ(printed[5].text, " `             ,                ");
+  printed.clear();
+  screenCols = 0;
+  host.scopeCountdown = -1;
+  scopeTick(&host, b.data(), 128);
+  EXPECT_TRUE(printed.empty());
+  screenLines = 5;
+  screenCols = 16;
+}
+
+}  // namespace
