@@ -29,6 +29,8 @@ const unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x
                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 constexpr uint32_t kMaxFmtChunk = 1024;
+// Large stdio buffers: a render moves hundreds of megabytes in 32 KB steps.
+constexpr size_t kStreamBuffer = 1 << 20;
 
 std::string describeFormat(wavSampleFormat& f) {
   const std::vector<unsigned char>& b = f.fmtChunk;
@@ -82,6 +84,7 @@ std::string openWavInput(wavInput& reader, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return errnoText();
   reader.file = f;
+  std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
   struct stat st;
   if (fstat(fileno(f), &st) != 0) return errnoText();
   if (S_ISDIR(st.st_mode)) return "is a directory";
@@ -197,11 +200,12 @@ std::string createWavOutput(wavOutput& writer, const std::string& path, const wa
   fchmod(fd, 0666 & ~mask);
   writer.file = fdopen(fd, "wb");
   if (!writer.file) {
-    close(fd);
     std::string why = errnoText();
+    close(fd);
     abandonWavOutput(writer);
     return why;
   }
+  std::setvbuf(writer.file, nullptr, _IOFBF, kStreamBuffer);
   // The header is written again with the real sizes when the file is done.
   const std::vector<unsigned char> h = headerFor(format, frames, planned);
   if (std::fwrite(h.data(), 1, h.size(), writer.file) != h.size()) return errnoText();

@@ -1,24 +1,62 @@
 // The built-ins that reach sliders and bypass states: set_slider,
-// get_slider, set_bypass, get_bypass and sliderchange.
+// get_slider, set_bypass, get_bypass and sliderchange. Effects are named by
+// their position in the queue counted from 1; 2.3 names slider 3 of the
+// second effect.
 #include <cmath>
 #include <cstdint>
 
+#include "app/effectHost.h"
 #include "effects/effectInstance.h"
 #include "vm/builtins.h"
+#include "vm/toInt32.h"
 
-double setBypassRow(effectInstance*, double*, double* b) { return b ? *b : 0; }
-double setSliderRow(effectInstance*, double*, double*) { return 0; }
+namespace {
+
+// The queue is read directly rather than through queueAt: effect code runs
+// inside the host's audio path, and this keeps the rows free of the host's
+// lifecycle code.
+effectInstance* queuedEffect(const effectInstance* fx, double x) {
+  int e = toInt32(x + 0.0001);
+  if (!fx->host || e < 1 || e > static_cast<int>(fx->host->queue.size())) return nullptr;
+  return fx->host->queue[e - 1];
+}
+
+}  // namespace
+
+double setBypassRow(effectInstance* fx, double* a, double* b) {
+  effectInstance* target = queuedEffect(fx, *a);
+  if (!b) return target ? target->bypassed : 0;
+  if (target) {
+    target->bypassed = *b > 0.0001 ? 1 : 0;
+    fx->host->redrawPending = 1;
+  }
+  return *b;
+}
+
+double setSliderRow(effectInstance* fx, double* a, double* b) {
+  effectInstance* target = queuedEffect(fx, *a);
+  int k = toInt32(*a * 10 + 0.000001) % 10;
+  if (!target || k < 1 || k > 8) return 0;
+  sliderDef& slider = target->sliders[k - 1];
+  if (!b) return slider.variable ? *slider.variable : 0;
+  if (!slider.variable || slider.description.empty()) return 0;
+  *slider.variable = *b;
+  // The main screen redraws the slider; the target runs its slider change
+  // before its next block.
+  target->changedSliders |= 1 << (k - 1);
+  target->pendingRuns |= 1 << (k + 1);
+  return *b;
+}
 
 double sliderChangeRow(effectInstance* fx, double* a) {
-  int mask = -1;
-  for (int k = 0; k < 8; ++k)
-    if (fx->sliders[k].variable == a) mask = 1 << k;
-  if (mask == -1) {
-    double x = *a;
-    mask = std::isnan(x) || x < -2147483648.0 ? INT32_MIN
-         : x > 2147483647.0                   ? INT32_MAX
-                                              : static_cast<int>(x);
-  }
+  int mask = 0;
+  bool isSliderCell = false;
+  for (int k = 0; k < 8 && !isSliderCell; ++k)
+    if (fx->sliders[k].variable == a) {
+      mask = 1 << k;
+      isSliderCell = true;
+    }
+  if (!isSliderCell) mask = toInt32(*a);
   fx->changedSliders |= mask;
   return fx->changedSliders;
 }

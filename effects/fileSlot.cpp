@@ -1,11 +1,226 @@
-// Data file slots of an effect.
+// Data file slots of an effect: opening with kind detection, reading one
+// item at a time, rewinding and closing. All multi-byte numbers are
+// little-endian whatever the machine.
 #include "effects/fileSlot.h"
 
-void fileSlotClose(fileSlot* slot) {
-  if (slot->file) fclose(slot->file);
-  slot->file = nullptr;
-  slot->slotKind = 0;
+#include <cstring>
+#include <strings.h>
+#include <utility>
+
+#include "effects/oggReader.h"
+#include "effects/wavReader.h"
+
+void oggDecoderDeleter::operator()(oggDecoder* decoder) const { oggClose(decoder); }
+
+fileSlot::fileSlot(fileSlot&& other) noexcept { *this = std::move(other); }
+
+fileSlot& fileSlot::operator=(fileSlot&& other) noexcept {
+  if (this == &other) return *this;
+  fileSlotClose(this);
+  slotKind = other.slotKind;
+  remaining = other.remaining;
+  bits = other.bits;
+  channels = other.channels;
+  sampleRate = other.sampleRate;
+  isAdpcm = other.isAdpcm;
+  adpcmBlockAlign = other.adpcmBlockAlign;
+  dataStart = other.dataStart;
+  total = other.total;
+  file = std::exchange(other.file, nullptr);
+  symbols = std::move(other.symbols);
+  adpcm = other.adpcm;
+  ogg = std::move(other.ogg);
+  oggEnded = other.oggEnded;
+  fileSlotClose(&other);
+  return *this;
+}
+
+fileSlot::~fileSlot() { fileSlotClose(this); }
+
+namespace {
+
+bool hasExtension(const char* path, const char* ext) {
+  size_t n = strlen(path);
+  return n > 4 && strcasecmp(path + n - 4, ext) == 0;
+}
+
+void resetSlot(fileSlot* slot) {
+  slot->slotKind = kSlotSample;
   slot->bits = 0;
   slot->channels = 0;
   slot->sampleRate = 0;
+  slot->isAdpcm = 0;
+  slot->adpcmBlockAlign = 0;
+  slot->remaining = 0;
+  slot->dataStart = 0;
+  slot->total = 0;
+  slot->oggEnded = 0;
+  slot->symbols.clear();
+  adpcmReset(&slot->adpcm);
+  // The decoder never owns the file, so this cannot close it twice.
+  slot->ogg.reset();
+  if (slot->file) fclose(slot->file);
+  slot->file = nullptr;
 }
+
+bool openOgg(fileSlot* slot) {
+  oggDecoder* decoder = oggOpen(slot->file);
+  if (!decoder) return false;
+  slot->ogg.reset(decoder);
+  slot->channels = oggChannels(decoder);
+  slot->sampleRate = oggSampleRate(decoder);
+  slot->remaining = oggTotalFrames(decoder) * static_cast<uint32_t>(slot->channels);
+  slot->slotKind = kSlotOgg;
+  return true;
+}
+
+bool openWav(fileSlot* slot) {
+  wavFormat format;
+  if (!wavReadHeader(slot->file, &format)) return false;
+  slot->isAdpcm = format.isAdpcm;
+  slot->adpcmBlockAlign = format.blockAlign;
+  slot->channels = format.channels;
+  slot->bits = format.bits;
+  slot->sampleRate = format.sampleRate;
+  slot->remaining = format.items;
+  return true;
+}
+
+// Past the end of the promised count (trailing chunks of a WAV file are
+// still delivered as samples) the count stays at 0 instead of wrapping.
+void countDown(fileSlot* slot) {
+  if (slot->remaining > 0) --slot->remaining;
+}
+
+bool readSample(fileSlot* slot, double* cell) {
+  FILE* f = slot->file;
+  unsigned char b[4];
+  switch (slot->bits) {
+    case 0: {
+      if (fread(b, 1, 4, f) != 4) return false;
+      uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      float value;
+      memcpy(&value, &u, 4);
+      *cell = value;
+      break;
+    }
+    case 8:
+      if (fread(b, 1, 1, f) != 1) return false;
+      *cell = (b[0] - 127.5) * 0.00784313725490196;
+      break;
+    case 16: {
+      if (fread(b, 1, 2, f) != 2) return false;
+      int s = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+      *cell = s < 0 ? s / 32768.0 : s / 32767.0;
+      break;
+    }
+    case 24: {
+      if (fread(b, 1, 3, f) != 3) return false;
+      int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) << 8) >> 8;
+      *cell = v < 0 ? v / 8388608.0 : v / 8388607.0;
+      break;
+    }
+    case 4: {
+      if (!slot->isAdpcm) return false;
+      int s;
+      if (!adpcmReadSample(&slot->adpcm, f, slot->channels, slot->adpcmBlockAlign, &s)) return false;
+      *cell = s < 0 ? s / 32768.0 : s / 32767.0;
+      break;
+    }
+    default:
+      return false;
+  }
+  countDown(slot);
+  return true;
+}
+
+bool readOgg(fileSlot* slot, double* cell) {
+  float item;
+  if (slot->remaining == 0 || !oggReadItem(slot->ogg.get(), &item)) {
+    slot->oggEnded = 1;
+    return false;
+  }
+  --slot->remaining;
+  *cell = item;
+  return true;
+}
+
+}  // namespace
+
+int fileSlotOpen(fileSlot* slot, const char* path, int mode) {
+  resetSlot(slot);
+  FILE* file = fopen(path, mode < kOpenWrite ? "rb" : "wb");
+  if (!file) return 0;
+  return fileSlotOpenStream(slot, file, path, mode);
+}
+
+int fileSlotOpenStream(fileSlot* slot, FILE* file, const char* path, int mode) {
+  resetSlot(slot);
+  slot->file = file;
+  if (mode >= kOpenWrite) {
+    slot->slotKind = kSlotWrite;
+    return 1;
+  }
+  off_t size = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : 0;
+  slot->remaining = size > 0 ? static_cast<uint32_t>(size / 4) : 0;
+  fseeko(file, 0, SEEK_SET);
+  if (mode != kOpenRawFloats) {
+    if (hasExtension(path, ".wav")) {
+      if (!openWav(slot)) {
+        fseeko(file, 0, SEEK_SET);
+        clearerr(file);
+      }
+    } else if (hasExtension(path, ".txt")) {
+      slot->slotKind = kSlotText;
+    } else if (hasExtension(path, ".ogg")) {
+      if (openOgg(slot)) {
+        slot->total = slot->remaining;
+        return 1;
+      }
+      fseeko(file, 0, SEEK_SET);
+      clearerr(file);
+    }
+  }
+  off_t start = ftello(file);
+  slot->dataStart = start > 0 ? start : 0;
+  slot->total = slot->remaining;
+  return 1;
+}
+
+void fileSlotClose(fileSlot* slot) { resetSlot(slot); }
+
+void fileSlotRewind(fileSlot* slot) {
+  slot->symbols.clear();
+  if (!slot->file) return;
+  slot->remaining = slot->total;
+  if (slot->slotKind == kSlotOgg) {
+    slot->oggEnded = 0;
+    oggRewind(slot->ogg.get());
+    return;
+  }
+  fseeko(slot->file, slot->dataStart, SEEK_SET);
+  clearerr(slot->file);
+  adpcmReset(&slot->adpcm);
+}
+
+bool fileSlotReadValue(fileSlot* slot, double* cell) {
+  if (!slot->file) return false;
+  switch (slot->slotKind) {
+    case kSlotSample: return readSample(slot, cell);
+    case kSlotText: return textReadValue(slot->file, slot->symbols, cell);
+    case kSlotOgg: return readOgg(slot, cell);
+    default: return false;
+  }
+}
+
+bool fileSlotWriteValue(fileSlot* slot, double value) {
+  if (!slot->file || slot->slotKind != kSlotWrite) return false;
+  float f = static_cast<float>(value);
+  uint32_t u;
+  memcpy(&u, &f, 4);
+  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  return fwrite(b, 1, 4, slot->file) == 4;
+}
+
+bool fileSlotAtEnd(const fileSlot* slot) { return slot->file && feof(slot->file); }

@@ -1,57 +1,52 @@
 // Variable pages: find, create and reach a variable's cell by index.
 #include "vm/varTable.h"
 
-#include <cctype>
-
 namespace {
 
-unsigned char lower(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// A stored name against a looked-up one, both cut to 16 characters.
-bool sameName(const char (&stored)[kVarNameChars], std::string_view name) {
-  size_t n = name.size() < kVarNameChars ? name.size() : kVarNameChars;
-  for (size_t i = 0; i < n; ++i)
-    if (lower(stored[i]) != lower(name[i])) return false;
-  return n == kVarNameChars || stored[n] == 0;
-}
-
-bool emptySlot(const char (&stored)[kVarNameChars]) {
-  // Names are written whole, so a zero first byte means an untouched slot.
-  return stored[0] == 0;
+// Matching ignores case in the ASCII sense only, whatever the locale.
+varKey keyOf(std::string_view name) {
+  varKey key{};
+  for (size_t i = 0; i < name.size() && i < kVarNameChars; ++i) key[i] = lower(name[i]);
+  return key;
 }
 
 }  // namespace
 
+size_t varKeyHash::operator()(const varKey& k) const {
+  // FNV-1a over the 16 bytes.
+  uint64_t h = 1469598103934665603ull;
+  for (char c : k) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
 int varTable::find(std::string_view name) const {
-  int index = 0;
-  for (const auto& page : pages) {
-    for (int slot = 0; slot < kVarPageSlots; ++slot, ++index) {
-      if (emptySlot(page->names[slot])) return -1;
-      if (sameName(page->names[slot], name)) return index;
-    }
-  }
-  return -1;
+  // An empty name matches nothing: the first empty slot ends the search.
+  if (name.empty() || name[0] == 0) return -1;
+  auto it = index.find(keyOf(name));
+  return it == index.end() ? -1 : it->second;
 }
 
 int varTable::findOrCreate(std::string_view name) {
-  int index = 0;
-  for (auto& page : pages) {
-    for (int slot = 0; slot < kVarPageSlots; ++slot, ++index) {
-      char(&stored)[kVarNameChars] = page->names[slot];
-      if (emptySlot(stored)) {
-        for (size_t i = 0; i < name.size() && i < kVarNameChars; ++i) stored[i] = name[i];
-        return index;
-      }
-      if (sameName(stored, name)) return index;
-    }
+  int found = find(name);
+  if (found >= 0) return found;
+  int slot = used;
+  if (static_cast<size_t>(slot) >= pages.size() * kVarPageSlots) {
+    // Every slot is taken: add a page. The page list grows in steps of 8 so
+    // that adding pages rarely reallocates it; the pages themselves never
+    // move, so cell addresses stay valid.
+    if (pages.size() % 8 == 0) pages.reserve(pages.size() + 8);
+    pages.push_back(std::make_unique<varPage>());
   }
-  // Every slot is taken: add a page and use its first slot. The page list
-  // grows in steps of 8 so that adding pages rarely reallocates it.
-  if (pages.size() % 8 == 0) pages.reserve(pages.size() + 8);
-  pages.push_back(std::make_unique<varPage>());
-  char(&stored)[kVarNameChars] = pages.back()->names[0];
+  // An empty name takes the first empty slot without filling it, so the
+  // next variable created shares that cell.
+  if (name.empty() || name[0] == 0) return slot;
+  char(&stored)[kVarNameChars] = pages[slot / kVarPageSlots]->names[slot % kVarPageSlots];
   for (size_t i = 0; i < name.size() && i < kVarNameChars; ++i) stored[i] = name[i];
-  return index;
+  index.emplace(keyOf(name), slot);
+  ++used;
+  return slot;
 }
 
 double* varTable::cell(int index) {
@@ -71,11 +66,4 @@ std::string_view varTable::name(int index) const {
   return {stored, n};
 }
 
-int varTable::count() const {
-  int n = 0;
-  for (const auto& page : pages) {
-    for (int slot = 0; slot < kVarPageSlots; ++slot, ++n)
-      if (emptySlot(page->names[slot])) return n;
-  }
-  return n;
-}
+int varTable::count() const { return used; }

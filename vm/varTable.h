@@ -3,8 +3,11 @@
 // variable's cell can be baked into compiled code.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr int kVarPageSlots = 64;
@@ -17,8 +20,19 @@ struct varPage {
   double cells[kVarPageSlots] = {};
 };
 
+// A name folded to lower case and cut to 16 characters, zero-padded: the
+// key under which a variable is looked up.
+using varKey = std::array<char, kVarNameChars>;
+struct varKeyHash {
+  size_t operator()(const varKey& k) const;
+};
+
 struct varTable {
   std::vector<std::unique_ptr<varPage>> pages;
+  // Index of every stored name, so that lexing a long section does not walk
+  // the pages for every name it meets. The pages stay the record.
+  std::unordered_map<varKey, int, varKeyHash> index;
+  int used = 0;  // slots taken; they fill in order
 
   // Index of the variable whose name matches in its first 16 characters,
   // ignoring case, or -1. Slots fill in order, so the first empty one ends

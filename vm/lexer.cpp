@@ -1,0 +1,161 @@
+// The lexer of rewritten statements. Each call takes the longest match among
+// six rules: hexadecimal (a digit, hex digits, h), decimal with a d suffix,
+// decimal, fraction, name, and single-character operator. A character that
+// starts no rule is not consumed: a zero-length number is delivered instead,
+// and the parser, which never accepts two numbers in a row, fails there.
+#include "vm/lexer.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "vm/functionTable.h"
+#include "vm/sharedRegisters.h"
+#include "vm/vmContext.h"
+
+namespace {
+
+// Function names are short; a longer name is never looked up in the table.
+constexpr size_t kTokenBufferChars = 100;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHexDigit(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool isNameChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
+
+// Hex digits are accumulated in 32 bits, so only the last eight count, and
+// the result is read as signed: 80000000h is -2147483648.
+double hexValue(std::string_view digits) {
+  uint32_t v = 0;
+  for (char c : digits) v = (v << 4) | static_cast<uint32_t>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+  return static_cast<int32_t>(v);
+}
+
+// Decimal integers saturate instead of wrapping.
+double decimalValue(std::string_view digits) {
+  int64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<double>(v);
+}
+
+// digits.digits[e[digits]]: the longest valid prefix as a double, 0 for a
+// lone `.`. Conversion ignores the locale.
+double fractionValue(std::string_view text) {
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  (void)ptr;
+  if (ec != std::errc::result_out_of_range) return ec == std::errc() ? v : 0.0;
+  // Out of range: the exponent has no sign, so the value overflows unless the
+  // mantissa is a tiny fraction (many zeros after the point).
+  size_t i = 0;
+  while (i < text.size() && text[i] == '0') ++i;
+  if (i < text.size() && isDigit(text[i])) return std::numeric_limits<double>::infinity();
+  long zeros = 0;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && text[i] == '0'; ++i) ++zeros;
+  long exponent = 0;
+  size_t e = text.find_first_of("eE");
+  if (e != std::string_view::npos)
+    for (size_t k = e + 1; k < text.size() && exponent < 100000; ++k) exponent = exponent * 10 + (text[k] - '0');
+  return exponent > zeros ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+token numberToken(std::string_view rest) {
+  // Rule 1: a digit, hex digits, then h.
+  size_t hexLen = 0;
+  if (isDigit(rest[0])) {
+    size_t i = 1;
+    while (i < rest.size() && isHexDigit(rest[i])) ++i;
+    if (i < rest.size() && (rest[i] | 0x20) == 'h') hexLen = i + 1;
+  }
+  // Rules 2 and 3: digits, with or without a d.
+  size_t digits = 0;
+  while (digits < rest.size() && isDigit(rest[digits])) ++digits;
+  size_t decLen = digits;
+  if (digits > 0 && digits < rest.size() && (rest[digits] | 0x20) == 'd') ++decLen;
+  // Rule 4: digits, a point, digits, and an optional unsigned exponent.
+  size_t fracLen = 0;
+  if (digits < rest.size() && rest[digits] == '.') {
+    size_t i = digits + 1;
+    while (i < rest.size() && isDigit(rest[i])) ++i;
+    if (i < rest.size() && (rest[i] | 0x20) == 'e') {
+      ++i;
+      while (i < rest.size() && isDigit(rest[i])) ++i;
+    }
+    fracLen = i;
+  }
+  token t;
+  t.kind = tokenKind::number;
+  if (hexLen >= decLen && hexLen >= fracLen) {
+    t.length = hexLen;
+    t.value = hexValue(rest.substr(0, hexLen - 1));
+  } else if (fracLen > decLen) {
+    t.length = fracLen;
+    t.value = fractionValue(rest.substr(0, fracLen));
+  } else {
+    t.length = decLen;
+    t.value = decimalValue(rest.substr(0, digits));
+  }
+  return t;
+}
+
+// Registers first, then the context's variables (which shadow functions),
+// then the function table; anything else becomes a new variable.
+token nameToken(vmContext* vm, std::string_view name) {
+  token t;
+  t.length = name.size();
+  int reg = sharedRegisterNumber(name);
+  if (reg >= 0) {
+    t.kind = tokenKind::reg;
+    t.index = reg;
+    return t;
+  }
+  int var = vm->vars.find(name);
+  if (var < 0 && name.size() <= kTokenBufferChars) {
+    char buffer[kTokenBufferChars + 1];
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = 0;
+    int params = 0;
+    int row = vmFindRow(buffer, &params);
+    if (row >= 0) {
+      t.kind = tokenKind::func;
+      t.index = row;
+      t.params = params;
+      return t;
+    }
+  }
+  if (var < 0) var = vm->vars.findOrCreate(name);
+  t.kind = tokenKind::variable;
+  t.index = var;
+  return t;
+}
+
+}  // namespace
+
+token nextToken(vmContext* vm, lexer& lx) {
+  std::string_view text = lx.text;
+  while (lx.pos < text.size() && (text[lx.pos] == ' ' || text[lx.pos] == '\t')) ++lx.pos;
+  token t;
+  if (lx.pos >= text.size()) return t;  // end, length 0
+  std::string_view rest = text.substr(lx.pos);
+  char c = rest[0];
+  if (isDigit(c) || c == '.') {
+    t = numberToken(rest);
+  } else if (isAlpha(c) || c == '_') {
+    size_t n = 1;
+    while (n < rest.size() && isNameChar(rest[n])) ++n;
+    t = nameToken(vm, rest.substr(0, n));
+  } else if (std::strchr("+-*/%&|(),", c) && c != 0) {
+    t.kind = static_cast<tokenKind>(c);
+    t.length = 1;
+  } else {
+    t.kind = tokenKind::number;  // zero length, value 0: the parser fails here
+  }
+  lx.pos += t.length;
+  vm->columnCount += static_cast<int>(t.length);
+  return t;
+}

@@ -1,0 +1,252 @@
+// The parser of rewritten statements: a shift-reduce parser over an explicit
+// stack, for this grammar and precedence (loosest first):
+//
+//   statement : expression
+//   expression: expression ('|' | '&' | '+' | '-' | '*' | '/' | '%') expression
+//             | '-' expression | '+' expression | primary | call
+//   primary   : NUMBER | VARIABLE | '(' expression ')'
+//   call      : FUNC1 '(' e ')' | FUNC2 '(' e ',' e ')' | FUNC3 '(' e ',' e ',' e ')'
+//
+//   |   &   + -   * / %   unary - +        (binary operators group left)
+//
+// It keeps exactly the stack an LALR(1) parser for the grammar would keep,
+// one entry per grammar symbol, and reduces at the same moments, so it
+// rejects a statement at the same token and overflows its 4,999-entry stack
+// at the same token. No recursion: nesting depth is bounded by the stack.
+// Reductions append nodes to the statement's intermediate form (vm/ir.h).
+#include "vm/parser.h"
+
+#include <vector>
+
+#include "vm/lexer.h"
+#include "vm/vmContext.h"
+
+namespace {
+
+enum class entryKind : unsigned char {
+  expr,     // a reduced expression; node
+  binary,   // a binary operator; op
+  unary,    // unary - or +; op
+  open,     // '('
+  comma,    // ','
+  func,     // a function name; row, params
+};
+
+struct entry {
+  entryKind kind;
+  char op = 0;
+  int node = -1;
+  int row = -1;
+  int params = 0;
+};
+
+int precedence(char op) {
+  switch (op) {
+    case '|': return 1;
+    case '&': return 2;
+    case '+':
+    case '-': return 3;
+    default: return 4;  // * / %
+  }
+}
+
+bool isBinary(tokenKind k) {
+  switch (k) {
+    case tokenKind::plus:
+    case tokenKind::minus:
+    case tokenKind::times:
+    case tokenKind::slash:
+    case tokenKind::percent:
+    case tokenKind::amp:
+    case tokenKind::bar: return true;
+    default: return false;
+  }
+}
+
+irOp binaryOp(char op) {
+  switch (op) {
+    case '*': return irOp::multiply;
+    case '/': return irOp::divide;
+    case '+': return irOp::add;
+    case '-': return irOp::subtract;
+    case '&': return irOp::bitAnd;
+    case '|': return irOp::bitOr;
+    default: return irOp::sequence;  // '%': a `;` inside parentheses
+  }
+}
+
+class parser {
+ public:
+  parser(vmContext* vm, std::string_view text, irStatement& out) : vm_(vm), out_(out) {
+    lx_.text = text;
+    out_.clear();
+    stack_.reserve(64);
+  }
+
+  bool run() {
+    for (;;) {
+      token t = nextToken(vm_, lx_);
+      bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
+      if (!ok) return fail();
+      if (accepted_) return true;
+    }
+  }
+
+ private:
+  vmContext* vm_;
+  irStatement& out_;
+  lexer lx_;
+  std::vector<entry> stack_;
+  bool accepted_ = false;
+
+  bool fail() {
+    vm_->errorColumn = vm_->columnCount;
+    return false;
+  }
+
+  bool afterOperand() const { return !stack_.empty() && stack_.back().kind == entryKind::expr; }
+
+  // A shift: the state stack holds one entry below the symbols, so it would
+  // exceed its limit when the symbols reach the limit.
+  bool shift(const entry& e) {
+    if (stack_.size() + 1 >= static_cast<size_t>(kParserStackLimit)) return false;
+    stack_.push_back(e);
+    return true;
+  }
+
+  int addNode(irNode n) {
+    if (n.argCount == 0) {
+      n.first = static_cast<int>(out_.nodes.size());
+    } else {
+      n.first = out_.nodes[n.args[0]].first;
+      ++out_.operationCount;
+    }
+    out_.nodes.push_back(n);
+    return static_cast<int>(out_.nodes.size()) - 1;
+  }
+
+  int leaf(irOp op, int index, double value) {
+    irNode n;
+    n.op = op;
+    n.index = index;
+    n.value = value;
+    return addNode(n);
+  }
+
+  // Expecting an operand: a number, a name, a function name (which must be
+  // followed by '('), '(' or a unary sign.
+  bool tokenBeforeOperand(const token& t) {
+    if (!stack_.empty() && stack_.back().kind == entryKind::func) {
+      return t.kind == tokenKind::open && shift({entryKind::open});
+    }
+    switch (t.kind) {
+      case tokenKind::number:
+        return shift({entryKind::expr, 0, leaf(irOp::constant, 0, t.value)});
+      case tokenKind::variable:
+        return shift({entryKind::expr, 0, leaf(irOp::variable, t.index, 0)});
+      case tokenKind::reg:
+        return shift({entryKind::expr, 0, leaf(irOp::reg, t.index, 0)});
+      case tokenKind::func:
+        return shift({entryKind::func, 0, -1, t.index, t.params});
+      case tokenKind::open:
+        return shift({entryKind::open});
+      case tokenKind::minus:
+      case tokenKind::plus:
+        return shift({entryKind::unary, static_cast<char>(t.kind)});
+      default:
+        return false;
+    }
+  }
+
+  // After an operand: a binary operator, or ')' ',' or the end, which close
+  // whatever is open; another operand cannot follow.
+  bool tokenAfterOperand(const token& t) {
+    if (isBinary(t.kind)) {
+      char op = static_cast<char>(t.kind);
+      reduceOperators(precedence(op));
+      return shift({entryKind::binary, op});
+    }
+    if (t.kind != tokenKind::close && t.kind != tokenKind::comma && t.kind != tokenKind::end) return false;
+    reduceOperators(0);
+    size_t n = stack_.size();  // the top is the expression
+    if (n == 1) {
+      accepted_ = t.kind == tokenKind::end;
+      return accepted_;
+    }
+    const entry& opener = stack_[n - 2];
+    if (opener.kind == entryKind::open && (n < 3 || stack_[n - 3].kind != entryKind::func)) {
+      // A parenthesised group: the inner expression stands for it.
+      if (t.kind != tokenKind::close || !shift({entryKind::open})) return false;
+      int node = stack_[n - 1].node;
+      stack_.resize(n - 2);
+      stack_.push_back({entryKind::expr, 0, node});
+      return true;
+    }
+    // Inside a call: count the arguments so far back to the function name.
+    size_t args = 1, i = n - 2;
+    while (stack_[i].kind == entryKind::comma) {
+      ++args;
+      i -= 2;
+    }
+    const entry& fn = stack_[i - 1];  // stack_[i] is the '('
+    if (t.kind == tokenKind::comma) {
+      return static_cast<int>(args) < fn.params && shift({entryKind::comma});
+    }
+    if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
+      return false;
+    irNode call;
+    call.op = irOp::call;
+    call.row = fn.row;
+    call.argCount = static_cast<uint8_t>(args);
+    call.deferred = irDeferredMask(fn.row);
+    for (size_t a = 0; a < args; ++a) call.args[a] = stack_[i + 1 + 2 * a].node;
+    int node = addNode(call);
+    stack_.resize(i - 1);
+    stack_.push_back({entryKind::expr, 0, node});
+    return true;
+  }
+
+  // Reduces the operators below the top expression that bind at least as
+  // tightly as an incoming operator of rank `rank` (0: reduce them all).
+  // Unary signs bind tightest of all.
+  void reduceOperators(int rank) {
+    for (;;) {
+      size_t n = stack_.size();
+      if (n < 2) return;
+      const entry& op = stack_[n - 2];
+      if (op.kind == entryKind::unary) {
+        int node = stack_[n - 1].node;
+        if (op.op == '-') {
+          irNode neg;
+          neg.op = irOp::negate;
+          neg.argCount = 1;
+          neg.args[0] = node;
+          node = addNode(neg);
+        }
+        stack_.resize(n - 2);
+        stack_.push_back({entryKind::expr, 0, node});
+      } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
+        irNode bin;
+        bin.op = binaryOp(op.op);
+        bin.argCount = 2;
+        bin.args[0] = stack_[n - 3].node;
+        bin.args[1] = stack_[n - 1].node;
+        int node = addNode(bin);
+        stack_.resize(n - 3);
+        stack_.push_back({entryKind::expr, 0, node});
+      } else {
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool parseStatement(vmContext* vm, std::string_view statement, irStatement& out) {
+  vm->errorColumn = 0;
+  parser p(vm, statement, out);
+  if (!p.run()) return false;
+  vm->operationCount = out.operationCount;
+  return true;
+}

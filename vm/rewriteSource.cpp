@@ -1,0 +1,438 @@
+// Source rewriting: comments, named constants, `;` inside parentheses, and
+// operators turned into calls by scanning their operands in the text.
+//
+// An operator's left operand is cut from the output already produced, so a
+// later operator takes a whole earlier call as its left operand when the
+// scanning rules allow; its right operand is scanned forward in the source
+// and rewritten on its own. That inner rewrite is what a recursive
+// implementation would do with a recursive call; here it is a frame on an
+// explicit stack that writes straight into the shared output, so input
+// nesting cannot exhaust the machine stack.
+#include "vm/rewriteSource.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "vm/lineMap.h"
+
+namespace {
+
+// Operand classes. Left: 0 identifier-like, 1 back to ":(,;?%". Right: 0
+// identifier-like, 2 up to ",):?;" or && ||, 3 up to ",);" or an unmatched
+// `:`, 4 as 3 but one unmatched `:` belongs to it, 5 up to the matching `]`.
+constexpr signed char kNoLeft = -1;
+
+struct rewriteRow {
+  char first;
+  char second;  // 0: a one-character operator
+  signed char leftClass;
+  signed char rightClass;
+  const char* name;
+};
+
+// Searched in this order: two-character operators before their one-character
+// prefixes, and `!=` before `!`.
+constexpr rewriteRow operatorRewriteTable[] = {
+    {'+', '=', 0, 3, "_addop"},  {'-', '=', 0, 3, "_subop"}, {'%', '=', 0, 3, "_modop"},
+    {'|', '=', 0, 3, "_orop"},   {'&', '=', 0, 3, "_andop"}, {'/', '=', 0, 3, "_divop"},
+    {'*', '=', 0, 3, "_mulop"},  {'^', '=', 0, 3, "_powop"}, {'=', '=', 1, 2, "_equal"},
+    {'<', '=', 1, 2, "_beleq"},  {'>', '=', 1, 2, "_aboeq"}, {'<', 0, 1, 2, "_below"},
+    {'>', 0, 1, 2, "_above"},    {'!', '=', 1, 2, "_noteq"}, {'|', '|', 1, 2, "_or"},
+    {'&', '&', 1, 2, "_and"},    {'=', 0, 0, 3, "_set"},     {'%', 0, 0, 0, "_mod"},
+    {'^', 0, 0, 0, "pow"},       {'[', 0, 0, 5, "_mem"},     {'!', 0, kNoLeft, 0, "_not"},
+    {'?', 0, 1, 4, "_if"},
+};
+
+bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool inSet(char c, const char* set) {
+  for (; *set; ++set)
+    if (*set == c) return true;
+  return false;
+}
+
+const rewriteRow* findRow(char c, char next) {
+  for (const rewriteRow& row : operatorRewriteTable)
+    if (row.first == c && (row.second == 0 || row.second == next)) return &row;
+  return nullptr;
+}
+
+// The text being rewritten by one (conceptually recursive) call: a range of
+// the source, with its own paren depth and its own start in the output,
+// below which its left-operand scans never reach.
+struct frame {
+  size_t pos = 0;
+  size_t end = 0;
+  size_t outBase = 0;
+  int depth = 0;
+  // The operator whose right operand this frame rewrites; null at the top.
+  const rewriteRow* row = nullptr;
+  size_t callStart = 0;  // where that operator's output begins
+  std::string left;      // `[` only: the cut left operand
+  size_t resume = 0;     // where the enclosing frame continues
+};
+
+// Characters that can end or change a right-operand scan, by scan state.
+// Every other character is stepped over without effect, so a scan can jump
+// from one of these to the next; that keeps chains like a=b=c=... or !!!!a
+// linear instead of rescanning the rest of the text at every operator.
+enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kScanSets };
+constexpr size_t kLongScan = 256;
+
+bool inScanSet(char c, int set) {
+  if (c == '(' || c == ')' || c == '/') return true;
+  if (set == kNested) return false;
+  if (c == ';' || c == ',') return true;
+  switch (set) {
+    case kBeforeBegun: return isAlnum(c) || c == '_' || c == ':';
+    case kClass2: return inSet(c, ":?|&");
+    case kClass3: return c == '?' || c == ':';
+    default: return c == '[' || c == ']';
+  }
+}
+
+class rewriter {
+ public:
+  rewriter(std::string_view source, lineMap& lines) : src_(source), lines_(lines) {
+    out_.reserve(source.size() + source.size() / 2 + 16);
+  }
+
+  std::string run() {
+    frame top;
+    top.end = src_.size();
+    stack_.push_back(std::move(top));
+    for (;;) {
+      frame& f = stack_.back();
+      if (f.pos < f.end) {
+        step(f);
+        continue;
+      }
+      if (!f.row) break;
+      finishOperator(f);
+      size_t resume = f.resume;
+      stack_.pop_back();
+      stack_.back().pos = resume;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  std::string_view src_;
+  lineMap& lines_;
+  std::string out_;
+  std::vector<frame> stack_;
+  // next_[set][i]: the first position at or after i holding a character of
+  // that scan set, or the source length. Built on first use.
+  std::vector<uint32_t> next_[kScanSets];
+
+  size_t skipTo(int set, size_t i) {
+    if (src_.size() >= UINT32_MAX) return i;  // too long to index; just step
+    std::vector<uint32_t>& next = next_[set];
+    if (next.empty()) {
+      next.resize(src_.size() + 1);
+      next[src_.size()] = static_cast<uint32_t>(src_.size());
+      for (size_t k = src_.size(); k-- > 0;)
+        next[k] = inScanSet(src_[k], set) ? static_cast<uint32_t>(k) : next[k + 1];
+    }
+    return next[i];
+  }
+
+  char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
+
+  // Offset of the LF that ends a // comment starting at i, or `end`.
+  size_t lineCommentEnd(size_t i, size_t end) const {
+    for (i += 2; i < end; ++i)
+      if (src_[i] == '\n') return i;
+    return end;
+  }
+  // Offset just after the */ closing a comment starting at i, or `end`.
+  size_t blockCommentEnd(size_t i, size_t end) const {
+    for (i += 2; i + 1 < end; ++i)
+      if (src_[i] == '*' && src_[i + 1] == '/') return i + 2;
+    return end;
+  }
+
+  void step(frame& f) {
+    size_t p = f.pos;
+    char c = src_[p];
+    char next = at(f, p + 1);
+    if (c == '/' && next == '/') {
+      f.pos = lineCommentEnd(p, f.end);
+      return;
+    }
+    if (c == '/' && next == '*') {
+      // The comment leaves no trace in the output, but its lines still count.
+      f.pos = blockCommentEnd(p, f.end);
+      for (size_t i = p + 2; i < f.pos; ++i)
+        if (src_[i] == '\n') lines_.add(i + 1, out_.size());
+      return;
+    }
+    if (c == '$') {
+      namedConstant(f);
+      return;
+    }
+    if (isAlnum(c) || c == '_' || c == '.') {
+      // Names and numbers are copied in one go; nothing in them is special.
+      size_t q = p + 1;
+      while (q < f.end && (isAlnum(src_[q]) || src_[q] == '_' || src_[q] == '.')) ++q;
+      out_.append(src_, p, q - p);
+      f.pos = q;
+      return;
+    }
+    if (isWhite(c)) {
+      if (c == '\n') lines_.add(p + 1, out_.size());
+      out_ += ' ';
+    } else if (c == '(') {
+      ++f.depth;
+      out_ += c;
+    } else if (c == ')') {
+      if (f.depth > 0) --f.depth;
+      out_ += c;
+    } else if (c == ';') {
+      out_ += f.depth > 0 ? sequenceOrSpace(f, p + 1) : ';';
+    } else if (const rewriteRow* row = findRow(c, next)) {
+      beginOperator(f, row);
+      return;
+    } else {
+      out_ += c;
+    }
+    f.pos = p + 1;
+  }
+
+  // $pi, $e and $phi, in any case; the characters after them are not looked
+  // at, so 2$pi is the single number 23.141592653589793.
+  void namedConstant(frame& f) {
+    size_t p = f.pos;
+    char a = lower(at(f, p + 1)), b = lower(at(f, p + 2)), c = lower(at(f, p + 3));
+    if (a == 'p' && b == 'i') {
+      out_ += "3.141592653589793";
+      f.pos = p + 3;
+    } else if (a == 'e') {
+      out_ += "2.71828183";
+      f.pos = p + 2;
+    } else if (a == 'p' && b == 'h' && c == 'i') {
+      out_ += "1.61803399";
+      f.pos = p + 4;
+    } else {
+      out_ += '$';
+      f.pos = p + 1;
+    }
+  }
+
+  // A `;` inside parentheses: the sequence operator when an operand follows,
+  // a space otherwise, so that (x += 1;) and (a; -b) still parse.
+  char sequenceOrSpace(const frame& f, size_t i) const {
+    for (;;) {
+      while (i < f.end && isWhite(src_[i])) ++i;
+      if (at(f, i) == '/' && at(f, i + 1) == '/') {
+        i = lineCommentEnd(i, f.end);
+      } else if (at(f, i) == '/' && at(f, i + 1) == '*') {
+        i = blockCommentEnd(i, f.end);
+      } else {
+        break;
+      }
+    }
+    char c = at(f, i);
+    return (isAlnum(c) || c == '(' || c == '_' || c == '!' || c == '$') ? '%' : ' ';
+  }
+
+  // Where the left operand begins in the output: scanning back from its end,
+  // over balanced parentheses, up to a character its class stops at.
+  size_t leftOperandStart(size_t floor, int leftClass) const {
+    size_t i = out_.size();
+    int nest = 0;
+    for (; i > floor; --i) {
+      char c = out_[i - 1];
+      if (c == ')') {
+        ++nest;
+      } else if (c == '(') {
+        if (nest == 0) break;
+        --nest;
+      } else if (nest == 0) {
+        bool stop = leftClass == 0 ? !(isWhite(c) || isAlnum(c) || c == '_' || c == '.')
+                                   : inSet(c, ":,;?%");
+        if (stop) break;
+      }
+    }
+    return i;
+  }
+
+  // Where the right operand starting at q ends: the stopping character,
+  // which is not part of it. Comments are stepped over.
+  size_t rightOperandEnd(size_t q, size_t end, int rightClass) {
+    int nest = 0, count = 0;
+    bool begun = false;
+    size_t i = q;
+    while (i < end) {
+      // Most operands are short; only a long scan pays for the jump tables.
+      if (i - q > kLongScan) {
+        if (nest > 0) {
+          i = skipTo(kNested, i);
+        } else if (rightClass == 0) {
+          if (!begun) i = skipTo(kBeforeBegun, i);
+        } else {
+          i = skipTo(rightClass == 2 ? kClass2 : rightClass == 5 ? kClass5 : kClass3, i);
+        }
+        if (i >= end) break;
+      }
+      char c = src_[i];
+      char next = i + 1 < end ? src_[i + 1] : 0;
+      if (c == '/' && next == '/') {
+        i = lineCommentEnd(i, end);
+        continue;
+      }
+      if (c == '/' && next == '*') {
+        i = blockCommentEnd(i, end);
+        continue;
+      }
+      if (c == '(') {
+        ++nest;
+        begun = true;
+      } else if (c == ')') {
+        if (nest == 0) return i;
+        --nest;
+      } else if (nest == 0) {
+        if (c == ';' || c == ',') return i;
+        switch (rightClass) {
+          case 0:
+            if (c == ':') return i;
+            if (isAlnum(c) || c == '_')
+              begun = true;
+            else if (!isWhite(c) && c != '.' && begun)
+              return i;
+            break;
+          case 2:
+            if ((c == '|' && next == '|') || (c == '&' && next == '&') || inSet(c, ":?")) return i;
+            break;
+          case 3:
+          case 4:
+            if (c == '?') {
+              ++count;
+            } else if (c == ':') {
+              --count;
+              if (count < (rightClass == 3 ? 0 : -1)) return i;
+            }
+            break;
+          case 5:
+            if (c == '[') {
+              ++count;
+            } else if (c == ']') {
+              if (--count < 0) return i;
+            }
+            break;
+        }
+      }
+      ++i;
+    }
+    return end;
+  }
+
+  // Cuts the left operand, writes what precedes the right operand and opens
+  // a frame for the right operand; finishOperator completes the call.
+  void beginOperator(frame& f, const rewriteRow* row) {
+    size_t callStart = out_.size();
+    std::string left;
+    if (row->leftClass != kNoLeft) {
+      callStart = leftOperandStart(f.outBase, row->leftClass);
+      left.assign(out_, callStart, std::string::npos);
+      out_.resize(callStart);
+    }
+    size_t q = f.pos + (row->second ? 2 : 1);
+    size_t stop = rightOperandEnd(q, f.end, row->rightClass);
+    size_t resume = stop;
+    if (row->first == '[' && stop < f.end && src_[stop] == ']') ++resume;  // consumed
+
+    if (row->first != '[') {
+      out_ += row->name;
+      out_ += '(';
+      if (row->leftClass != kNoLeft) {
+        out_ += left;
+        out_ += ',';
+      }
+      left.clear();
+    }
+    frame inner;
+    inner.pos = q;
+    inner.end = stop;
+    inner.outBase = out_.size();
+    inner.row = row;
+    inner.callStart = callStart;
+    inner.left = std::move(left);
+    inner.resume = resume;
+    stack_.push_back(std::move(inner));  // f is not used past this point
+  }
+
+  static std::string_view trimLeft(std::string_view s) {
+    while (!s.empty() && isWhite(s.front())) s.remove_prefix(1);
+    return s;
+  }
+
+  void finishOperator(const frame& f) {
+    if (f.row->first == '?') {
+      finishConditional(f.outBase);
+    } else if (f.row->first == '[') {
+      finishMemory(f);
+    }
+    out_ += ')';
+  }
+
+  // The rewritten operand of `?` is "then : else": split it at the first `:`
+  // outside parentheses that balances the `?`s before it.
+  void finishConditional(size_t base) {
+    std::string operand(out_, base);
+    size_t split = std::string::npos;
+    int nest = 0, count = 1;
+    for (size_t i = 0; i < operand.size(); ++i) {
+      char c = operand[i];
+      if (c == '(') ++nest;
+      else if (c == ')') --nest;
+      else if (c == '?') ++count;
+      else if (c == ':' && --count == 0 && nest == 0) {
+        split = i;
+        break;
+      }
+    }
+    std::string_view whole(operand);
+    std::string_view thenPart = trimLeft(whole.substr(0, split));
+    std::string_view elsePart =
+        split == std::string::npos ? std::string_view() : trimLeft(whole.substr(split + 1));
+    out_.resize(base);
+    out_ += thenPart.empty() ? std::string_view("0") : thenPart;
+    out_ += ',';
+    out_ += elsePart.empty() ? std::string_view("0") : elsePart;
+  }
+
+  // x[i] reads slot x+i of the effect's memory; gmem[i] the shared memory.
+  void finishMemory(const frame& f) {
+    std::string inner(trimLeft(std::string_view(out_).substr(f.outBase)));
+    std::string_view left = trimLeft(f.left);
+    out_.resize(f.callStart);
+    bool shared = left.size() >= 4 && lower(left[0]) == 'g' && lower(left[1]) == 'm' &&
+                  lower(left[2]) == 'e' && lower(left[3]) == 'm' &&
+                  (left.size() == 4 || isWhite(left[4]));
+    if (shared) {
+      out_ += "_gmem(";
+      out_ += inner.empty() ? std::string_view("0") : std::string_view(inner);
+    } else if (!inner.empty() && inner != "0") {
+      out_ += "_mem((";
+      out_ += left;
+      out_ += ")+(";
+      out_ += inner;
+      out_ += ')';
+    } else {
+      out_ += "_mem(";
+      out_ += left;
+    }
+  }
+};
+
+}  // namespace
+
+std::string rewriteSource(std::string_view source, lineMap& lines) {
+  size_t nul = source.find('\0');
+  if (nul != std::string_view::npos) source = source.substr(0, nul);
+  return rewriter(source, lines).run();
+}
