@@ -77,18 +77,27 @@ wavInput::~wavInput() {
 }
 
 std::string openWavInput(wavInput& reader, const std::string& path) {
-  if (reader.file) std::fclose(reader.file);
-  reader.file = nullptr;
-  reader.format = wavSampleFormat{};
-  reader.frames = reader.framesLeft = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return errnoText();
-  reader.file = f;
-  std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
   struct stat st;
-  if (fstat(fileno(f), &st) != 0) return errnoText();
-  if (S_ISDIR(st.st_mode)) return "is a directory";
-  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  if (fstat(fileno(f), &st) != 0) {
+    std::string why = errnoText();
+    std::fclose(f);
+    return why;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  }
+  std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer);
+  return openWavInputStream(reader, f, static_cast<uint64_t>(st.st_size));
+}
+
+std::string openWavInputStream(wavInput& reader, std::FILE* f, uint64_t fileSize) {
+  if (reader.file) std::fclose(reader.file);
+  reader.file = f;
+  reader.format = wavSampleFormat{};
+  reader.frames = reader.framesLeft = 0;
 
   unsigned char head[12];
   if (std::fread(head, 1, 12, f) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||

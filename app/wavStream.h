@@ -34,6 +34,8 @@ struct wavInput {
 // the reason it cannot be read ("not a WAV file", "8-bit PCM is not
 // supported", ...).
 std::string openWavInput(wavInput& reader, const std::string& path);
+// The same on an open stream of fileSize bytes, which the reader then owns.
+std::string openWavInputStream(wavInput& reader, std::FILE* file, uint64_t fileSize);
 // Reads up to `frames` frames; returns the number read, -1 on a read error.
 long long readWavFrames(wavInput& reader, unsigned char* buffer, long long frames);
 

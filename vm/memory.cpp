@@ -80,10 +80,6 @@ void vmFreeMemory(vmContext* vm) {
   mem->freeMark = 0;
 }
 
-double* memIndexSlot(memoryRecord* record, double x) {
-  return memSlot(record, toInt32(x + 0.00001));
-}
-
 double* freembufRow(vmMemory* mem, double* a) {
   int32_t n = toInt32(*a);
   if (n < 0) n = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vm/toInt32.h"
+
 struct effectInstance;
 struct vmContext;
 
@@ -38,8 +40,16 @@ extern uint32_t memoryBytesInUse;
 extern uint32_t memoryLimit;
 
 // The slot `_mem`/`_gmem` reach for index x: toInt32(x + 0.00001), so a value
-// a hair below a whole number still names it. nullptr when refused.
-double* memIndexSlot(memoryRecord* record, double x);
+// a hair below a whole number still names it. nullptr when refused. Inline:
+// effect code runs this once per memory access; the common case is a slot of
+// a page that already exists.
+inline double* memIndexSlot(memoryRecord* record, double x) {
+  const int32_t i = toInt32(x + 0.00001);
+  if (record->pages && static_cast<uint32_t>(i) < static_cast<uint32_t>(kMemSlots)) {
+    if (double* page = record->pages[i / kMemPageCells]) return page + i % kMemPageCells;
+  }
+  return memSlot(record, i);
+}
 
 // Native functions of the memory rows; each returns its first operand's cell.
 double* freembufRow(vmMemory* mem, double* a);

@@ -1,0 +1,147 @@
+#include "effects/presetSave.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "app/effectHost.h"
+#include "effects/durableFile.h"
+#include "effects/effectInstance.h"
+#include "effects/fileSlot.h"
+#include "effects/presetLines.h"
+#include "vm/vm.h"
+
+namespace {
+
+constexpr size_t kDescriptionMax = 255;
+
+struct pendingState {
+  std::string tempPath;
+  std::string finalPath;
+};
+
+std::string slotName(int slot) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%02d", slot);
+  return name;
+}
+
+// Runs the effect's @serialize with file slot 0 writing to a temporary file
+// beside statePath. Returns the bytes written; *done gets the temporary
+// file when it is complete on the disk, and stays empty when nothing usable
+// was written (the size still counts, as the write position reached).
+long writeStateFile(effectInstance* fx, const std::string& statePath, pendingState* done) {
+  const std::string temp = durableTempPath(statePath);
+  if (temp.empty()) return 0;
+  fileSlot* slot = &fx->files[0];
+  if (!fileSlotOpen(slot, temp.c_str(), 1)) {  // 1: open for writing
+    std::remove(temp.c_str());
+    return 0;
+  }
+  vmExecute(fx->serializeCode);
+  long size = slot->file ? std::ftell(slot->file) : 0;
+  if (size < 0) size = 0;
+  const bool complete = slot->file && durableFlush(slot->file);
+  fileSlotClose(slot);
+  if (complete) *done = {temp, statePath};
+  else std::remove(temp.c_str());
+  return size;
+}
+
+// The slot's old state files, NN_*, go whether or not state is saved now,
+// together with temporary files that an interrupted save of this slot left.
+void removeOldSlotFiles(const std::string& bankDir, int slot, const std::set<std::string>& keep) {
+  const std::string name = slotName(slot);
+  const std::string prefix = name + "_";
+  DIR* dir = opendir(bankDir.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    const char* entryName = entry->d_name;
+    bool remove = strncasecmp(entryName, prefix.c_str(), prefix.size()) == 0;
+    if (!remove && !keep.count(entryName)) {
+      const std::string target = durableTempTarget(entryName);
+      remove = target == name || target.compare(0, prefix.size(), prefix) == 0;
+    }
+    if (remove) unlink((bankDir + "/" + entryName).c_str());
+  }
+  closedir(dir);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void reportCannotSave(effectHost* host, const std::string& path) {
+  std::snprintf(host->statusText, sizeof host->statusText, "Cannot save preset '%s'", path.c_str());
+}
+
+}  // namespace
+
+bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::string& description) {
+  const std::string bankDir = presetBankDir(host, bank);
+  const std::string path = presetFilePath(host, bank, slot);
+  if (path.empty()) {
+    reportCannotSave(host, host->presetsDir + "/" + slotName(slot));
+    return false;
+  }
+  // An existing directory keeps its permissions; a new one gets what the
+  // umask allows, like any directory the user makes.
+  mkdir(bankDir.c_str(), 0777);
+
+  durableFile out(path);
+  if (!out.stream()) {
+    reportCannotSave(host, path);
+    return false;
+  }
+  std::FILE* f = out.stream();
+  if (!description.empty()) std::fprintf(f, "#%s\n", description.c_str());
+
+  std::vector<pendingState> states;
+  long long stateTotal = 0;
+  for (int i = 0; i < queueLength(host); i++) {
+    effectInstance* fx = host->queue[i];
+    std::fputs(effectLineText(*fx, i == host->selectedEffect).c_str(), f);
+    std::fputs(sliderLineText(*fx).c_str(), f);
+    if (!saveState || !fx->serializeCode) continue;
+    pendingState done;
+    stateTotal += writeStateFile(fx, presetStatePath(path, i), &done);
+    if (!done.tempPath.empty()) states.push_back(done);
+  }
+  long presetSize = std::ftell(f);
+  if (presetSize < 0) presetSize = 0;
+
+  // A preset that did not reach the disk whole must not replace the old one
+  // nor take its state files with it.
+  if (!out.close()) {
+    for (const pendingState& s : states) std::remove(s.tempPath.c_str());
+    reportCannotSave(host, path);
+    return false;
+  }
+  std::set<std::string> keep;
+  for (const pendingState& s : states) keep.insert(baseNameOf(s.tempPath));
+  removeOldSlotFiles(bankDir, slot, keep);
+  for (const pendingState& s : states) durableRename(s.tempPath, s.finalPath);
+  const bool saved = out.commit();
+  sync();
+  if (!saved) {
+    reportCannotSave(host, path);
+    return false;
+  }
+
+  if (bank == 0 && slot == 0) return true;
+  std::snprintf(host->statusText, sizeof host->statusText, "Saved to preset %c%d (%dKB)",
+                presetBankLetter(bank), slot, static_cast<int>((presetSize + stateTotal) / 1024));
+  host->lastPresetBank = static_cast<int8_t>(bank);
+  host->lastPresetSlot = static_cast<int8_t>(slot);
+  // The title names the last preset with its description; it must be this
+  // preset's, not the one loaded before.
+  std::snprintf(host->lastPresetDesc, sizeof host->lastPresetDesc, "%s",
+                description.substr(0, kDescriptionMax).c_str());
+  return true;
+}
