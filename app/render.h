@@ -2,7 +2,7 @@
 // file, as fast as the machine goes, with no sound device and no terminal.
 //
 //   quarvelle [-root DIR] -render IN.wav OUT.wav [-bufsize BYTES] [-maxmem MB]
-//             [-fx NAME[:b]]... [-slider E.K=VALUE]...
+//             [-preset XN] [-fx NAME[:b]]... [-slider E.K=VALUE]...
 #pragma once
 
 #include <cstdio>
@@ -18,6 +18,8 @@ struct renderJob {
   int bufferBytes = 0;        // 0: 4096 frames per buffer
   long long maxMemBytes = -1; // -1: not given
   renderChain chain;          // -fx and -slider, in order
+  int presetBank = -1;        // "-preset XN": loaded first; -1: none
+  int presetSlot = 0;
 };
 
 // True when the command line asks for a render ("-render" in an option's

@@ -1,7 +1,8 @@
 // The effect chain of an offline render: "-fx NAME[:b]" appends an effect
 // (found as the add-effect prompt finds it, ":b" adds it bypassed) and
-// "-slider E.K=VALUE" sets slider K of effect E (both from 1) and applies
-// the change as typing the value does.
+// "-slider E.K=VALUE" sets slider K of effect E (both from 1, E counting the
+// whole queue, a preset's effects first) and applies the change as typing
+// the value does.
 #pragma once
 
 #include <cstdio>
