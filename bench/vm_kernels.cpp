@@ -1,5 +1,6 @@
-// Three typical @sample bodies as effect code, each next to the same
-// arithmetic written in C++: nanoseconds per sample frame. Each benchmark
+// Three typical @sample bodies as effect code, run by the portable and the
+// native back end, each next to the same arithmetic written in C++:
+// nanoseconds per sample frame. Each benchmark
 // loads spl0 from an input block, runs the body and stores spl0, as block
 // processing does.
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "vm/vm.h"
+#include "vm/vmBackend.h"
 
 namespace {
 
@@ -51,11 +53,11 @@ const char* const kClip =
     "x = spl0*g*drive;"
     "spl0 = x / (1 + abs(x));";
 
-void runEffect(benchmark::State& state, const char* init, const char* body) {
+void runEffect(benchmark::State& state, const char* init, const char* body, vmBackend backend) {
   vmRegisterBuiltins();
   vmContext* vm = vmCreate();
   compiledCode* setup = vmCompile(vm, init, 0);
-  compiledCode* code = vmCompile(vm, body, 0);
+  compiledCode* code = vmCompileWith(vm, body, 0, backend);
   if (!code) {
     state.SkipWithError(vmGetError(vm) ? vmGetError(vm) : "no code");
     return;
@@ -81,9 +83,12 @@ void runEffect(benchmark::State& state, const char* init, const char* body) {
   vmReleaseBuiltins();
 }
 
-void BM_BiquadEffect(benchmark::State& state) { runEffect(state, kBiquadInit, kBiquad); }
-void BM_DelayEffect(benchmark::State& state) { runEffect(state, kDelayInit, kDelay); }
-void BM_ClipEffect(benchmark::State& state) { runEffect(state, kClipInit, kClip); }
+void BM_BiquadPortable(benchmark::State& state) { runEffect(state, kBiquadInit, kBiquad, vmBackend::portable); }
+void BM_DelayPortable(benchmark::State& state) { runEffect(state, kDelayInit, kDelay, vmBackend::portable); }
+void BM_ClipPortable(benchmark::State& state) { runEffect(state, kClipInit, kClip, vmBackend::portable); }
+void BM_BiquadNative(benchmark::State& state) { runEffect(state, kBiquadInit, kBiquad, vmBackend::native); }
+void BM_DelayNative(benchmark::State& state) { runEffect(state, kDelayInit, kDelay, vmBackend::native); }
+void BM_ClipNative(benchmark::State& state) { runEffect(state, kClipInit, kClip, vmBackend::native); }
 
 // The same arithmetic in C++, in the same order, on doubles.
 void BM_BiquadCpp(benchmark::State& state) {
@@ -156,11 +161,14 @@ void BM_ClipCpp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-BENCHMARK(BM_BiquadEffect);
+BENCHMARK(BM_BiquadPortable);
+BENCHMARK(BM_BiquadNative);
 BENCHMARK(BM_BiquadCpp);
-BENCHMARK(BM_DelayEffect);
+BENCHMARK(BM_DelayPortable);
+BENCHMARK(BM_DelayNative);
 BENCHMARK(BM_DelayCpp);
-BENCHMARK(BM_ClipEffect);
+BENCHMARK(BM_ClipPortable);
+BENCHMARK(BM_ClipNative);
 BENCHMARK(BM_ClipCpp);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/vmTestContext.h"
+#include "vm/compiledCode.h"
 #include "vm/memory.h"
 #include "vm/sharedRegisters.h"
 #include "vm/vmBackend.h"
@@ -175,6 +176,9 @@ void checkProgram(const std::string& text, const std::vector<vmBackend>& backend
     for (int i = 0; i < 8; i++) w.t.var(("v" + std::to_string(i)).c_str()) = i * 1.25 - 3;
     w.code = vmCompileWith(w.t.vm, text.c_str(), 0, b);
     ASSERT_NE(w.code, nullptr) << text << "\n" << (w.t.error() ? w.t.error() : "");
+    if (b == vmBackend::native) {
+      ASSERT_STREQ(w.code->backendName, "native") << text;
+    }
   }
   for (int run = 0; run < 3; run++) {
     for (auto& w : worlds) {

@@ -5,6 +5,7 @@
 
 struct compiledCode {
   void (*run)(compiledCode*) = nullptr;
+  const char* backendName = "portable";  // for tests and diagnostics
   compiledCode() = default;
   compiledCode(const compiledCode&) = delete;
   compiledCode& operator=(const compiledCode&) = delete;
