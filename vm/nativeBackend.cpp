@@ -5,8 +5,10 @@
 //         then the literal cells, temps, link slots and loop counters; any
 //         cell within reach of a 32-bit displacement is addressed from here
 //   rbx   a cell address that must survive a call
-//   xmm7  the value handed from one operation to the next, when nobody
-//         else can see it (the same rule as the portable accumulator)
+//   xmm8-15  a stack of values handed from the operation that makes them to
+//         the one that reads them, when no cell can observe them: read once,
+//         with no call, branch or jump target in between
+// xmm0, xmm1 and xmm6 are scratch.
 // Everything the portable back end computes through a library call (sin,
 // pow, _mod, ...) is called here through the very same function, so results
 // agree to the bit.
@@ -100,6 +102,7 @@ class emitter : public CodeGenerator {
   std::vector<Label> labels;
   std::vector<char> isTarget, isStatementStart;
   std::vector<int32_t> tempReads;
+  std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
 
   Address slot(int64_t index) { return qword[r13 + static_cast<int32_t>(index * 8)]; }
   Address linkSlot(int32_t link) { return slot(linkBase + link); }
@@ -129,16 +132,17 @@ class emitter : public CodeGenerator {
       default: lea(dst, cellAt(ref, dst)); break;
     }
   }
-  void load(const Xmm& x, const cellRef& ref, bool fromAcc) { load(x, ref, fromAcc, r10); }
-  void load(const Xmm& x, const cellRef& ref, bool fromAcc, const Reg64& scratch) {
-    if (fromAcc)
-      movapd(x, xmm7);
+  // A value from its register (reg > 0) or its cell.
+  void load(const Xmm& x, const cellRef& ref, int reg) { load(x, ref, reg, r10); }
+  void load(const Xmm& x, const cellRef& ref, int reg, const Reg64& scratch) {
+    if (reg)
+      movapd(x, Xmm(reg));
     else
       movsd(x, cellAt(ref, scratch));
   }
-  void storeResult(const Xmm& x, const cellRef& r, bool toAcc) {
-    if (toAcc)
-      movapd(xmm7, x);
+  void storeResult(const Xmm& x, const cellRef& r, int reg) {
+    if (reg)
+      movapd(Xmm(reg), x);
     else
       movsd(cellAt(r, r11), x);
   }
@@ -160,10 +164,11 @@ class emitter : public CodeGenerator {
 
   void analyse();
   void countTempReads(size_t first);
-  int accumulatorReader(size_t i) const;
-  void emitOp(size_t i, int accIn, bool accOut);
-  void emitValue(const vmOp& op, int accIn, bool accOut);
-  void emitStore(const vmOp& op, bool accIn);
+  bool planStatement(size_t first, size_t end);
+  void planRegisters();
+  void emitOp(size_t i);
+  void emitValue(const vmOp& op, int aReg, int bReg, int rReg);
+  void emitStore(const vmOp& op, int bReg);
   void emitNative(const vmOp& op);
   void emitMem(const vmOp& op);
 };
@@ -192,56 +197,156 @@ bool producesValue(const vmOp& op) {
          op.code == vmOpCode::value2;
 }
 
-int emitter::accumulatorReader(size_t i) const {
-  const vmOp& op = prog.ops[i];
-  if (!producesValue(op) || op.r.space != cellSpace::temp) return 0;
-  if (isStatementStart[i + 1] || isTarget[i + 1] || tempReads[op.r.index] != 1) return 0;
-  const vmOp& next = prog.ops[i + 1];
-  const int which = next.a == op.r ? 1 : next.b == op.r ? 2 : 0;
-  if (producesValue(next)) return which;
-  if (next.code == vmOpCode::store && which == 2) return 2;
-  if (next.code == vmOpCode::jumpIfFalse && which == 1) return 1;
-  return 0;
+bool inlineValue2(double (*fn)(double, double)) {
+  return fn == rowBelow || fn == rowAbove || fn == rowBelowEq || fn == rowAboveEq || fn == rowMin ||
+         fn == rowMax || fn == rowEqual || fn == rowNotEqual;
+}
+bool inlineValue1(double (*fn)(double)) { return fn == rowAbs || fn == rowSqr || fn == rowSqrt || fn == rowInvsqrt; }
+bool inlineStore(double (*fn)(double, double)) { return fn == opMul || fn == opDiv || fn == opAdd || fn == opSub; }
+
+// Operations whose code calls a function, which may change any xmm register.
+bool callsOut(const vmOp& op) {
+  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
+  switch (op.code) {
+    case vmOpCode::binary: return op.bin == binaryOp::bitAnd || op.bin == binaryOp::bitOr;
+    case vmOpCode::negate: return false;
+    case vmOpCode::value1: return !inlineValue1(row->value1);
+    case vmOpCode::value2: return !inlineValue2(row->value2);
+    case vmOpCode::store: return !inlineStore(row->value2);
+    case vmOpCode::set:
+    case vmOpCode::jumpIfFalse:
+    case vmOpCode::jump:
+    case vmOpCode::andTest:
+    case vmOpCode::orTest:
+    case vmOpCode::loopNext:
+    case vmOpCode::whileInit:
+    case vmOpCode::whileNext:
+    case vmOpCode::link: return false;
+    default: return true;
+  }
 }
 
-void emitter::emitValue(const vmOp& op, int accIn, bool accOut) {
+bool branches(const vmOp& op) {
+  switch (op.code) {
+    case vmOpCode::jumpIfFalse:
+    case vmOpCode::jump:
+    case vmOpCode::andTest:
+    case vmOpCode::orTest:
+    case vmOpCode::loopInit:
+    case vmOpCode::loopNext:
+    case vmOpCode::whileNext: return true;
+    default: return false;
+  }
+}
+
+bool takesRegister(const vmOp& op, int which) {
+  if (producesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
+  if (op.code == vmOpCode::store) return which == 2;
+  if (op.code == vmOpCode::jumpIfFalse) return which == 1;
+  return false;
+}
+
+constexpr int kFirstStackRegister = 8, kStackRegisters = 8;
+
+// Plans the register stack of one statement; false when its values do not
+// come and go in stack order, and then the statement keeps them in cells.
+bool emitter::planStatement(size_t first, size_t end) {
+  struct use {
+    int32_t op = -1;
+    int which = 0;
+  };
+  std::vector<use> reader(static_cast<size_t>(prog.tempCount));
+  for (size_t k = first; k < end; k++) {
+    const vmOp& op = prog.ops[k];
+    if (op.a.space == cellSpace::temp) reader[op.a.index] = {static_cast<int32_t>(k), 1};
+    if (op.b.space == cellSpace::temp) reader[op.b.index] = {static_cast<int32_t>(k), 2};
+  }
+  // Whether the value op p makes can live in a register until its reader.
+  const auto eligible = [&](size_t p) {
+    const vmOp& op = prog.ops[p];
+    if (!producesValue(op) || op.r.space != cellSpace::temp || tempReads[op.r.index] != 1) return false;
+    const use u = reader[op.r.index];
+    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || isTarget[u.op]) return false;
+    for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
+      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || isTarget[k]) return false;
+    return true;
+  };
+  std::vector<int32_t> stack;  // temps now in registers, bottom first
+  std::vector<int8_t> inRegister(static_cast<size_t>(prog.tempCount), 0);
+  for (size_t k = first; k < end; k++) {
+    const vmOp& op = prog.ops[k];
+    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index];
+    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index];
+    if (bReg) {
+      if (stack.empty() || stack.back() != op.b.index) return false;
+      regB[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
+      stack.pop_back();
+    }
+    if (aReg) {
+      if (stack.empty() || stack.back() != op.a.index) return false;
+      regA[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
+      stack.pop_back();
+    }
+    if (eligible(k) && stack.size() < kStackRegisters) {
+      regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
+      inRegister[op.r.index] = 1;
+      stack.push_back(op.r.index);
+    }
+  }
+  return stack.empty();
+}
+
+void emitter::planRegisters() {
+  const size_t n = prog.ops.size();
+  regA.assign(n, 0);
+  regB.assign(n, 0);
+  regR.assign(n, 0);
+  for (size_t s = 0; s < prog.statementStarts.size(); s++) {
+    const size_t first = static_cast<size_t>(prog.statementStarts[s]);
+    const size_t end = s + 1 < prog.statementStarts.size() ? static_cast<size_t>(prog.statementStarts[s + 1]) : n;
+    countTempReads(first);
+    if (!planStatement(first, end))
+      for (size_t k = first; k < end; k++) regA[k] = regB[k] = regR[k] = 0;
+  }
+}
+
+void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
-  const bool aAcc = accIn == 1, bAcc = accIn == 2;
   if (op.code == vmOpCode::binary &&
       (op.bin == binaryOp::mul || op.bin == binaryOp::div || op.bin == binaryOp::add || op.bin == binaryOp::sub)) {
-    load(xmm0, op.a, aAcc);
-    if (bAcc) movapd(xmm1, xmm7);
-    const Operand& b = bAcc ? static_cast<const Operand&>(xmm1) : static_cast<const Operand&>(cellAt(op.b, r11));
+    load(xmm0, op.a, aReg);
+    const Xmm breg(bReg ? bReg : 1);
+    const Address mem = bReg ? qword[r13] : cellAt(op.b, r11);
+    const Operand& b = bReg ? static_cast<const Operand&>(breg) : static_cast<const Operand&>(mem);
     switch (op.bin) {
       case binaryOp::mul: mulsd(xmm0, b); break;
       case binaryOp::div: divsd(xmm0, b); break;
       case binaryOp::add: addsd(xmm0, b); break;
       default: subsd(xmm0, b); break;
     }
-    storeResult(xmm0, op.r, accOut);
+    storeResult(xmm0, op.r, rReg);
     return;
   }
   if (op.code == vmOpCode::negate) {
-    load(xmm0, op.a, aAcc);
+    load(xmm0, op.a, aReg);
     xorpd(xmm0, slot(kSignMask));
-    storeResult(xmm0, op.r, accOut);
+    storeResult(xmm0, op.r, rReg);
     return;
   }
   // Rows computed inline: comparisons, min, max, abs, sqr, sqrt, invsqrt.
   // Each mirrors its function in vm/rowSemantics.h, NaN included.
   if (op.code == vmOpCode::value2 && row) {
     const auto fn = row->value2;
-    if (fn == rowBelow || fn == rowAbove || fn == rowBelowEq || fn == rowAboveEq || fn == rowMin ||
-        fn == rowMax || fn == rowEqual || fn == rowNotEqual) {
-      load(xmm0, op.a, aAcc);
-      load(xmm1, op.b, bAcc, r11);
+    if (inlineValue2(fn)) {
+      load(xmm0, op.a, aReg);
+      load(xmm1, op.b, bReg, r11);
       if (fn == rowMin || fn == rowMax) {
         // minsd b, a yields (b < a) ? b : a, which is a > b ? b : a.
         if (fn == rowMin)
           minsd(xmm1, xmm0);
         else
           maxsd(xmm1, xmm0);
-        storeResult(xmm1, op.r, accOut);
+        storeResult(xmm1, op.r, rReg);
         return;
       }
       if (fn == rowEqual || fn == rowNotEqual) {
@@ -268,14 +373,14 @@ void emitter::emitValue(const vmOp& op, int accIn, bool accOut) {
       }
       movzx(eax, al);
       cvtsi2sd(xmm0, eax);
-      storeResult(xmm0, op.r, accOut);
+      storeResult(xmm0, op.r, rReg);
       return;
     }
   }
   if (op.code == vmOpCode::value1 && row) {
     const auto fn = row->value1;
-    if (fn == rowAbs || fn == rowSqr || fn == rowSqrt || fn == rowInvsqrt) {
-      load(xmm0, op.a, aAcc);
+    if (inlineValue1(fn)) {
+      load(xmm0, op.a, aReg);
       if (fn == rowAbs) {
         andpd(xmm0, slot(kAbsMask));
       } else if (fn == rowSqr) {
@@ -287,7 +392,7 @@ void emitter::emitValue(const vmOp& op, int accIn, bool accOut) {
         movsd(xmm0, slot(kOne));
         divsd(xmm0, xmm1);
       }
-      storeResult(xmm0, op.r, accOut);
+      storeResult(xmm0, op.r, rReg);
       return;
     }
   }
@@ -303,19 +408,20 @@ void emitter::emitValue(const vmOp& op, int accIn, bool accOut) {
     fn = row->value2 == rowMod ? reinterpret_cast<const void*>(callMod) : reinterpret_cast<const void*>(row->value2);
   }
   const bool two = op.code != vmOpCode::value1;
-  if (two) load(xmm1, op.b, bAcc, r11);
-  load(xmm0, op.a, aAcc);
+  if (two) load(xmm1, op.b, bReg, r11);
+  load(xmm0, op.a, aReg);
   callFunction(fn);
-  storeResult(xmm0, op.r, accOut);
+  storeResult(xmm0, op.r, rReg);
 }
 
-void emitter::emitStore(const vmOp& op, bool accIn) {
+void emitter::emitStore(const vmOp& op, int bReg) {
   const builtinRow* row = vmRowAt(op.row);
   const auto fn = row->value2;
-  if (accIn) movapd(xmm1, xmm7);
+  const bool accIn = bReg != 0;
+  if (accIn) movapd(xmm1, Xmm(bReg));  // a register operand never outlives its statement
   cellPointer(rbx, op.a);
   movsd(xmm0, qword[rbx]);
-  const bool inlined = fn == opMul || fn == opDiv || fn == opAdd || fn == opSub;
+  const bool inlined = inlineStore(fn);
   if (!accIn && inlined) {
     const Address b = cellAt(op.b, r11);
     if (fn == opMul) mulsd(xmm0, b);
@@ -410,14 +516,14 @@ void emitter::emitNative(const vmOp& op) {
   writeLink(op.out, rax);
 }
 
-void emitter::emitOp(size_t i, int accIn, bool accOut) {
+void emitter::emitOp(size_t i) {
   const vmOp& op = prog.ops[i];
   switch (op.code) {
     case vmOpCode::binary:
     case vmOpCode::negate:
     case vmOpCode::value1:
-    case vmOpCode::value2: emitValue(op, accIn, accOut); break;
-    case vmOpCode::store: emitStore(op, accIn == 2); break;
+    case vmOpCode::value2: emitValue(op, regA[i], regB[i], regR[i]); break;
+    case vmOpCode::store: emitStore(op, regB[i]); break;
     case vmOpCode::set:
       cellPointer(rcx, op.b);
       movsd(xmm0, qword[rcx]);
@@ -428,7 +534,7 @@ void emitter::emitOp(size_t i, int accIn, bool accOut) {
     case vmOpCode::gmemIndex: emitMem(op); break;
     case vmOpCode::native: emitNative(op); break;
     case vmOpCode::jumpIfFalse:
-      load(xmm0, op.a, accIn == 1);
+      load(xmm0, op.a, regA[i]);
       jumpIfFalse(xmm0, labels[op.target]);
       break;
     case vmOpCode::jump: jmp(labels[op.target]); break;
@@ -504,14 +610,11 @@ void emitter::build() {
   push(r14);
   push(r15);  // five pushes: calls from here see a 16-byte aligned stack
   mov(r13, reinterpret_cast<uint64_t>(base));
-  int accIn = 0;
+  planRegisters();
   const size_t n = prog.ops.size();
   for (size_t i = 0; i < n; i++) {
-    if (isStatementStart[i]) countTempReads(i);
     L(labels[i]);
-    const int reader = accumulatorReader(i);
-    emitOp(i, accIn, reader != 0);
-    accIn = reader;
+    emitOp(i);
   }
   L(labels[n]);
   pop(r15);
