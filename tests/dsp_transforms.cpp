@@ -272,6 +272,20 @@ TEST_P(DspMdctSizes, OverlapAddReconstructsTheInput) {
   for (int t = hop; t < blocks * hop; t++) ASSERT_NEAR(out[t], signal[t], 1e-12) << t;
 }
 
+// The fallback when a length's fast tables cannot be had: the same sums
+// with the 4/N moved to the inverse side, so overlap-add still restores
+// the input.
+TEST(DspMdct, DirectSumsKeepTheProductOfScales) {
+  const int n = 256, k = 8;
+  std::vector<double> x = randomSlots(2 * n, 16), fast = x, direct = x;
+  ASSERT_TRUE(dsp::mdctForward(fast.data(), k));
+  ASSERT_TRUE(dsp::mdctDirect(direct.data(), k, false));
+  for (int f = 0; f < n / 2; f++) ASSERT_NEAR(direct[f] * 4.0 / n, fast[f], 1e-13 * n) << f;
+  ASSERT_TRUE(dsp::mdctInverse(fast.data(), k));
+  ASSERT_TRUE(dsp::mdctDirect(direct.data(), k, true));
+  for (int t = 0; t < n; t++) ASSERT_NEAR(direct[t], fast[t], 1e-13 * n) << t;
+}
+
 TEST_P(DspSizes, ConvolveComplexGivesNTimesTheCircularConvolution) {
   int n = GetParam(), k = logOf(n);
   std::vector<double> x = randomSlots(2 * n, 12), y = randomSlots(2 * n, 13), a = x, b = y;

@@ -27,6 +27,10 @@ void rfftPermute(double* a, int k);  // swaps slots j and rev(j)
 // (and leave the data alone) when the setup for N cannot be built.
 bool mdctForward(double* a, int k);
 bool mdctInverse(double* a, int k);
+// The direct sums with the scaling of N = 32 (1 forward, 4/N inverse), for
+// any length: the path of N = 32, and of larger N whose fast tables could
+// not be allocated.
+bool mdctDirect(double* a, int k, bool inverse);
 
 // Point-by-point products of two spectra, written into dst.
 void convolveComplex(double* dst, const double* src, int values);

@@ -1,46 +1,13 @@
-// Complex FFT of interleaved values: unpack into split arrays on the stack,
-// run the kernel, pack back. The unscrambling is left to fftPermute or to
-// code that knows ord(N).
+// Complex FFT of interleaved values and the two orders it deals in: ord(N),
+// which the forward transform leaves, and the bit reversal of fftPermute.
 #include "vm/dsp/dsp.h"
 #include "vm/dsp/splitFft.h"
 
 namespace dsp {
 
-namespace {
+void fftForward(double* a, int k) { splitFft().forwardInterleaved(a, k); }
 
-constexpr int kMaxPoints = 1 << kMaxLog;
-
-void unpack(const double* a, double* re, double* im, int n) {
-  for (int j = 0; j < n; j++) {
-    re[j] = a[2 * j];
-    im[j] = a[2 * j + 1];
-  }
-}
-
-void pack(double* a, const double* re, const double* im, int n) {
-  for (int j = 0; j < n; j++) {
-    a[2 * j] = re[j];
-    a[2 * j + 1] = im[j];
-  }
-}
-
-}  // namespace
-
-void fftForward(double* a, int k) {
-  alignas(64) double re[kMaxPoints], im[kMaxPoints];
-  int n = 1 << k;
-  unpack(a, re, im, n);
-  splitFft().forward(re, im, k);
-  pack(a, re, im, n);
-}
-
-void fftInverse(double* a, int k) {
-  alignas(64) double re[kMaxPoints], im[kMaxPoints];
-  int n = 1 << k;
-  unpack(a, re, im, n);
-  splitFft().inverse(re, im, k);
-  pack(a, re, im, n);
-}
+void fftInverse(double* a, int k) { splitFft().inverseInterleaved(a, k); }
 
 int bitReverse(int k, int j) {
   int r = 0;

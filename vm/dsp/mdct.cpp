@@ -34,7 +34,9 @@ struct mdctSetup {
   double forwardScale = 1, inverseScale = 1;
 };
 
-std::unique_ptr<mdctSetup> setups[kMaxLog + 1];
+// Setups by log2 length: the ones the rows use, and direct-sum ones that
+// mdctDirect builds for lengths that normally take the fast path.
+std::unique_ptr<mdctSetup> setups[kMaxLog + 1], directSetups[kMaxLog + 1];
 
 void buildFastTables(mdctSetup& s, int k) {
   int m = s.n / 2, half = m / 2;
@@ -60,14 +62,15 @@ void buildDirectTable(mdctSetup& s) {
 }
 
 // The setup for 2^k points, built on first use; nullptr if that failed.
-mdctSetup* mdctSetupFor(int k) {
-  if (setups[k]) return setups[k].get();
+mdctSetup* mdctSetupFor(int k, bool allowFast = true) {
+  std::unique_ptr<mdctSetup>& slot = allowFast || k < 6 ? setups[k] : directSetups[k];
+  if (slot) return slot.get();
   try {
     auto s = std::make_unique<mdctSetup>();
     s->n = 1 << k;
     s->window.resize(s->n / 2);
     for (int j = 0; j < s->n / 2; j++) s->window[j] = static_cast<double>(std::sin(kPi * (j + 0.5L) / s->n));
-    if (k >= 6) {
+    if (k >= 6 && allowFast) {
       try {
         buildFastTables(*s, k);
         s->forwardScale = 4.0 / s->n;
@@ -83,11 +86,11 @@ mdctSetup* mdctSetupFor(int k) {
         s->cosine.clear();  // sums with std::cos instead
       }
     }
-    setups[k] = std::move(s);
+    slot = std::move(s);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return setups[k].get();
+  return slot.get();
 }
 
 double windowAt(const mdctSetup& s, int j) { return j < s.n / 2 ? s.window[j] : s.window[s.n - 1 - j]; }
@@ -169,6 +172,14 @@ bool mdctForward(double* a, int k) {
   mdctSetup* s = mdctSetupFor(k);
   if (!s) return false;
   if (s->fast) forwardFast(*s, a);
+  else forwardDirect(*s, a);
+  return true;
+}
+
+bool mdctDirect(double* a, int k, bool inverse) {
+  mdctSetup* s = mdctSetupFor(k, false);
+  if (!s) return false;
+  if (inverse) inverseDirect(*s, a);
   else forwardDirect(*s, a);
   return true;
 }

@@ -41,11 +41,13 @@ const splitFftKernels& splitFft() {
 #ifdef QV_HAVE_AVX2_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-      return splitFftKernels{avx2Kernels::forward, avx2Kernels::inverse, avx2Kernels::realForward,
-                             avx2Kernels::realInverse};
+      return splitFftKernels{avx2Kernels::forward, avx2Kernels::forwardInterleaved,
+                             avx2Kernels::inverseInterleaved, avx2Kernels::realForwardInterleaved,
+                             avx2Kernels::realInverseInterleaved};
 #endif
-    return splitFftKernels{genericKernels::forward, genericKernels::inverse, genericKernels::realForward,
-                           genericKernels::realInverse};
+    return splitFftKernels{genericKernels::forward, genericKernels::forwardInterleaved,
+                           genericKernels::inverseInterleaved, genericKernels::realForwardInterleaved,
+                           genericKernels::realInverseInterleaved};
   }();
   return chosen;
 }

@@ -8,14 +8,16 @@ namespace dsp {
 
 struct splitFftKernels {
   // Complex, N = 2^k values: forward with e^(+2 pi i n k / N) into the
-  // order ord(N), inverse from that order with e^(-...) into time order.
+  // order ord(N), on split arrays.
   void (*forward)(double* re, double* im, int k);
-  void (*inverse)(double* re, double* im, int k);
-  // Real, N = 2^k samples held as N/2 positions: re[m] = x[m] and
-  // im[m] = x[m + N/2] in time; X[0], X[N/2] in position 0 and bin
-  // G(N)[j] in position j of the spectrum.
-  void (*realForward)(double* re, double* im, int k);
-  void (*realInverse)(double* re, double* im, int k);
+  // The same on N interleaved (re, im) pairs, and the inverse, which reads
+  // ord(N) and sums with e^(-...) into time order.
+  void (*forwardInterleaved)(double* a, int k);
+  void (*inverseInterleaved)(double* a, int k);
+  // Real, N = 2^k slots: x[m] and x[m + N/2] side by side in time; X[0],
+  // X[N/2] and then the bins G(N)[j] as pairs in the spectrum.
+  void (*realForwardInterleaved)(double* a, int k);
+  void (*realInverseInterleaved)(double* a, int k);
 };
 
 const splitFftKernels& splitFft();
