@@ -85,7 +85,7 @@ bool wantsRender(int argc, const char* const* argv) {
     static const char* const withValue[] = {"-s",     "-srate", "-mode",   "-nch",   "-maxmem",
                                             "-bps",   "-bufsize", "-nbufs", "-sleep", "-out",
                                             "-in",    "-foot",  "-root",   "-infile", "-outfile",
-                                            "-preset"};
+                                            "-preset", "-fx",   "-slider"};
     for (const char* name : withValue)
       if (std::strcmp(argv[i], name) == 0) {
         i++;
@@ -127,6 +127,9 @@ bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, s
         *error = "-preset needs a bank letter and a slot, like A3";
         return false;
       }
+    } else if (arg == "-fx" || arg == "-slider") {
+      if (!value(1)) return false;
+      if (!parseRenderEffectOption(arg, argv[++i], &job->chain, error)) return false;
     } else {
       *error = "unknown option for -render: " + arg;
       return false;
@@ -156,6 +159,12 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   host->offlineRender = 1;
   // A preset comes first, so effects named on the command line follow it.
   if (job.presetBank >= 0) renderPreset(host.get(), job.presetBank, job.presetSlot, errors);
+  // Effects named with -fx load after the format is known and before the
+  // output exists, so a missing effect leaves no file behind.
+  if (!setUpRenderChain(host.get(), job.chain, errors)) {
+    hostDestroy(host.get());
+    return 1;
+  }
 
   const int frameBytes = format.blockAlign;
   int frames = job.bufferBytes > 0 ? job.bufferBytes / frameBytes : kDefaultFrames;
