@@ -7,6 +7,8 @@
 
 #include "app/effectHost.h"
 #include "app/lastPreset.h"
+#include "effects/presetLoad.h"
+#include "ui/curses/scopeView.h"
 #include "ui/titleLine.h"
 
 // Writes text at row, cut to what fits before the last column.
@@ -64,6 +66,7 @@ void uiInit(effectHost* host) {
   nodelay(stdscr, TRUE);
   raw();
   set_escdelay(0);
+  installScopeView();
   if (has_colors()) {
     start_color();
     init_pair(1, COLOR_WHITE, COLOR_BLUE);
@@ -78,8 +81,10 @@ void uiInit(effectHost* host) {
     host->colorAttr[5] = A_STANDOUT;
   }
   int bank = 0, slot = 0;
-  // The preset itself is loaded once presets exist; the bank comes back now.
-  if (readLastPreset(host->lastPresetPath, &bank, &slot)) host->currentBank = bank;
+  if (readLastPreset(host->lastPresetPath, &bank, &slot)) {
+    host->currentBank = bank;
+    presetLoad(host, bank, slot);
+  }
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
@@ -90,6 +95,7 @@ void uiExit(effectHost* host) {
   if (!host->uiActive) return;
   host->uiActive = 0;
   std::lock_guard<std::mutex> guard(host->lock);
+  removeScopeView();
   erase();
   refresh();
   endwin();
