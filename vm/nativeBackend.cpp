@@ -82,7 +82,8 @@ int32_t loopCount(double x) {
 
 class emitter : public CodeGenerator {
  public:
-  emitter(const vmProgram& p, double* cells) : CodeGenerator(4096, AutoGrow), prog(p), base(cells) {
+  emitter(const vmProgram& p, double* cells)
+      : CodeGenerator(4096 + p.ops.size() * 48, AutoGrow), prog(p), base(cells) {
     setDefaultJmpNEAR(true);
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
@@ -613,7 +614,7 @@ void emitter::build() {
   planRegisters();
   const size_t n = prog.ops.size();
   for (size_t i = 0; i < n; i++) {
-    L(labels[i]);
+    if (isTarget[i]) L(labels[i]);
     emitOp(i);
   }
   L(labels[n]);

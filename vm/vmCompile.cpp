@@ -81,6 +81,9 @@ compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmB
     vmProgram program;
     program.memory = &vm->memory;
     program.owner = vm->memory.owner;
+    // About one operation per few characters; growing a big list step by
+    // step costs more than the whole lowering.
+    program.ops.reserve(rewritten.size() / 6 + 16);
     const bool ok = lowerSection(vm, source, rewritten, lineOffset, program);
     vm->lines.clear();
     if (!ok || program.statementStarts.empty()) return nullptr;
