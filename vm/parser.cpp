@@ -188,7 +188,7 @@ class parser {
       ++args;
       i -= 2;
     }
-    const entry& fn = stack_[i - 1];  // stack_[i] is the '('
+    const entry fn = stack_[i - 1];  // a copy: shifting below may move the stack; stack_[i] is the (
     if (t.kind == tokenKind::comma) {
       return static_cast<int>(args) < fn.params && shift({entryKind::comma});
     }
