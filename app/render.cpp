@@ -12,6 +12,7 @@
 #include "app/fileStreamer.h"
 #include "app/processBlock.h"
 #include "app/sampleConversion.h"
+#include "effects/renderPreset.h"
 #include "vm/memory.h"
 
 namespace {
@@ -83,7 +84,8 @@ bool wantsRender(int argc, const char* const* argv) {
     // An option's value is never taken for "-render" itself.
     static const char* const withValue[] = {"-s",     "-srate", "-mode",   "-nch",   "-maxmem",
                                             "-bps",   "-bufsize", "-nbufs", "-sleep", "-out",
-                                            "-in",    "-foot",  "-root",   "-infile", "-outfile"};
+                                            "-in",    "-foot",  "-root",   "-infile", "-outfile",
+                                            "-preset", "-fx",   "-slider"};
     for (const char* name : withValue)
       if (std::strcmp(argv[i], name) == 0) {
         i++;
@@ -119,6 +121,15 @@ bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, s
       // Megabytes; beyond 4295 the byte count no longer fits the limit.
       const long long mb = decimal(argv[++i]);
       job->maxMemBytes = (mb < 0 ? 0 : mb > 4295 ? 4295 : mb) * 1000000;
+    } else if (arg == "-preset") {
+      if (!value(1)) return false;
+      if (!parsePresetName(argv[++i], &job->presetBank, &job->presetSlot)) {
+        *error = "-preset needs a bank letter and a slot, like A3";
+        return false;
+      }
+    } else if (arg == "-fx" || arg == "-slider") {
+      if (!value(1)) return false;
+      if (!parseRenderEffectOption(arg, argv[++i], &job->chain, error)) return false;
     } else {
       *error = "unknown option for -render: " + arg;
       return false;
@@ -146,6 +157,14 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   // @init runs once, before the first block.
   setAudioFormat(host.get(), format.sampleRate, format.channels, format.bps);
   host->offlineRender = 1;
+  // A preset comes first, so effects named on the command line follow it.
+  if (job.presetBank >= 0) renderPreset(host.get(), job.presetBank, job.presetSlot, errors);
+  // Effects named with -fx load after the format is known and before the
+  // output exists, so a missing effect leaves no file behind.
+  if (!setUpRenderChain(host.get(), job.chain, errors)) {
+    hostDestroy(host.get());
+    return 1;
+  }
 
   const int frameBytes = format.blockAlign;
   int frames = job.bufferBytes > 0 ? job.bufferBytes / frameBytes : kDefaultFrames;

@@ -2,11 +2,14 @@
 // file, as fast as the machine goes, with no sound device and no terminal.
 //
 //   quarvelle [-root DIR] -render IN.wav OUT.wav [-bufsize BYTES] [-maxmem MB]
+//             [-preset XN] [-fx NAME[:b]]... [-slider E.K=VALUE]...
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "app/renderEffects.h"
 
 struct renderJob {
   std::string root;           // empty: the program's own directory
@@ -14,6 +17,9 @@ struct renderJob {
   std::string input, output;
   int bufferBytes = 0;        // 0: 4096 frames per buffer
   long long maxMemBytes = -1; // -1: not given
+  renderChain chain;          // -fx and -slider, in order
+  int presetBank = -1;        // "-preset XN": loaded first; -1: none
+  int presetSlot = 0;
 };
 
 // True when the command line asks for a render ("-render" in an option's

@@ -18,7 +18,7 @@ constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
 constexpr int64_t kMaxDelta = INT_MAX / 768;
 
 bool readByte(FILE* file, int* out) {
-  int c = getc(file);
+  int c = getc_unlocked(file);
   if (c == EOF) return false;
   *out = c;
   return true;

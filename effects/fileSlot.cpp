@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <utility>
 
 #include "effects/oggReader.h"
@@ -92,12 +93,24 @@ void countDown(fileSlot* slot) {
   if (slot->remaining > 0) --slot->remaining;
 }
 
+// Byte by byte without stdio's per-call locking: a slot is only used under
+// the host lock, and this is several times faster than fread for 1 to 4
+// bytes.
+bool readBytes(FILE* f, unsigned char* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    int c = getc_unlocked(f);
+    if (c == EOF) return false;
+    out[i] = static_cast<unsigned char>(c);
+  }
+  return true;
+}
+
 bool readSample(fileSlot* slot, double* cell) {
   FILE* f = slot->file;
   unsigned char b[4];
   switch (slot->bits) {
     case 0: {
-      if (fread(b, 1, 4, f) != 4) return false;
+      if (!readBytes(f, b, 4)) return false;
       uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
       float value;
       memcpy(&value, &u, 4);
@@ -105,17 +118,17 @@ bool readSample(fileSlot* slot, double* cell) {
       break;
     }
     case 8:
-      if (fread(b, 1, 1, f) != 1) return false;
+      if (!readBytes(f, b, 1)) return false;
       *cell = (b[0] - 127.5) * 0.00784313725490196;
       break;
     case 16: {
-      if (fread(b, 1, 2, f) != 2) return false;
+      if (!readBytes(f, b, 2)) return false;
       int s = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
       *cell = s < 0 ? s / 32768.0 : s / 32767.0;
       break;
     }
     case 24: {
-      if (fread(b, 1, 3, f) != 3) return false;
+      if (!readBytes(f, b, 3)) return false;
       int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) << 8) >> 8;
       *cell = v < 0 ? v / 8388608.0 : v / 8388607.0;
       break;
@@ -151,6 +164,12 @@ int fileSlotOpen(fileSlot* slot, const char* path, int mode) {
   resetSlot(slot);
   FILE* file = fopen(path, mode < kOpenWrite ? "rb" : "wb");
   if (!file) return 0;
+  // A directory opens for reading on some systems but holds no items.
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(file);
+    return 0;
+  }
   return fileSlotOpenStream(slot, file, path, mode);
 }
 

@@ -39,7 +39,7 @@ long writeStateFile(effectInstance* fx, const std::string& statePath, pendingSta
   const std::string temp = durableTempPath(statePath);
   if (temp.empty()) return 0;
   fileSlot* slot = &fx->files[0];
-  if (!fileSlotOpen(slot, temp.c_str(), 1)) {  // 1: open for writing
+  if (!fileSlotOpen(slot, temp.c_str(), kOpenWrite)) {
     std::remove(temp.c_str());
     return 0;
   }
@@ -123,7 +123,7 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
     reportCannotSave(host, path);
     return false;
   }
-  std::set<std::string> keep;
+  std::set<std::string> keep = {baseNameOf(out.tempPath())};
   for (const pendingState& s : states) keep.insert(baseNameOf(s.tempPath));
   removeOldSlotFiles(bankDir, slot, keep);
   for (const pendingState& s : states) durableRename(s.tempPath, s.finalPath);

@@ -209,7 +209,7 @@ int textReadToken(FILE* file, char* token) {
   int length = 0;
   bool comment = false;
   for (;;) {
-    int ch = getc(file);
+    int ch = getc_unlocked(file);
     if (ch == EOF) break;
     if (ch == '\r' || ch == '\n') {
       comment = false;

@@ -2,7 +2,8 @@
 // statement splitting, lexing, parsing and the error message. Besides not
 // crashing, it checks what must hold for any input: every line break is
 // recorded once and in order, the rewritten text holds no whitespace but
-// spaces, and a parsed statement is a well-formed postfix node list.
+// spaces, the scan jump tables change nothing, and a parsed statement is a
+// well-formed postfix node list.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   vmContext* vm = vmCreate();
   std::string text = rewriteSource(source, vm->lines);
+  // Scans that jump between interesting characters must find the same stops.
+  lineMap jumped;
+  check(rewriteSourceScanning(source, jumped, 0) == text);
+  check(jumped.pairs.size() == vm->lines.pairs.size());
 
   size_t breaks = 0;
   for (char c : upToNul) breaks += c == '\n';

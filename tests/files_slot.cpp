@@ -186,10 +186,12 @@ TEST(FileSlotRaw, TenBytesGiveTwoFloatsAndTheRestIsNeverDelivered) {
   EXPECT_EQ(slot.remaining, 0u);
 }
 
-TEST(FileSlotRaw, MissingFileLeavesTheSlotClosed) {
+TEST(FileSlotRaw, MissingFileOrDirectoryLeavesTheSlotClosed) {
   scratchDir dir;
   fileSlot slot;
   EXPECT_EQ(fileSlotOpen(&slot, dir.path("absent.wav").c_str(), kOpenDetect), 0);
+  EXPECT_EQ(slot.file, nullptr);
+  EXPECT_EQ(fileSlotOpen(&slot, dir.dir().c_str(), kOpenDetect), 0);
   EXPECT_EQ(slot.file, nullptr);
   double v = 3;
   EXPECT_FALSE(fileSlotReadValue(&slot, &v));

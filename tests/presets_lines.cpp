@@ -27,7 +27,7 @@ std::string readWhole(const fs::path& p) {
 }
 
 fs::path freshDir(const char* name) {
-  fs::path dir = fs::path(QV_BINARY_DIR) / "test_scratch" / name;
+  fs::path dir = fs::path(QV_BINARY_DIR) / "test_scratch" / (std::string("presets_") + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -109,8 +109,14 @@ const rewriteCase kSequencesCommentsConstants[] = {
     {"$pie", "3.141592653589793e"},  // nothing after the match is examined
 };
 
+// Every case also runs with operand scans jumping from the first character,
+// which long operands do in ordinary use.
 void checkTable(const rewriteCase* begin, const rewriteCase* end) {
-  for (const rewriteCase* c = begin; c != end; ++c) EXPECT_EQ(rewrite(c->source), c->rewritten) << c->source;
+  for (const rewriteCase* c = begin; c != end; ++c) {
+    EXPECT_EQ(rewrite(c->source), c->rewritten) << c->source;
+    lineMap lines;
+    EXPECT_EQ(rewriteSourceScanning(c->source, lines, 0), c->rewritten) << c->source;
+  }
 }
 
 TEST(rewriteSource, AssignmentsAndComparisonsGroupFromTheRight) {

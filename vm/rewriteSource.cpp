@@ -80,7 +80,6 @@ struct frame {
 // from one of these to the next; that keeps chains like a=b=c=... or !!!!a
 // linear instead of rescanning the rest of the text at every operator.
 enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kScanSets };
-constexpr size_t kLongScan = 256;
 
 bool inScanSet(char c, int set) {
   if (c == '(' || c == ')' || c == '/') return true;
@@ -96,7 +95,8 @@ bool inScanSet(char c, int set) {
 
 class rewriter {
  public:
-  rewriter(std::string_view source, lineMap& lines) : src_(source), lines_(lines) {
+  rewriter(std::string_view source, lineMap& lines, size_t longScan)
+      : src_(source), lines_(lines), longScan_(longScan) {
     out_.reserve(source.size() + source.size() / 2 + 16);
   }
 
@@ -122,6 +122,7 @@ class rewriter {
  private:
   std::string_view src_;
   lineMap& lines_;
+  size_t longScan_;
   std::string out_;
   std::vector<frame> stack_;
   // next_[set][i]: the first position at or after i holding a character of
@@ -268,7 +269,7 @@ class rewriter {
     size_t i = q;
     while (i < end) {
       // Most operands are short; only a long scan pays for the jump tables.
-      if (i - q > kLongScan) {
+      if (i - q > longScan_) {
         if (nest > 0) {
           i = skipTo(kNested, i);
         } else if (rightClass == 0) {
@@ -431,8 +432,14 @@ class rewriter {
 
 }  // namespace
 
-std::string rewriteSource(std::string_view source, lineMap& lines) {
+std::string rewriteSourceScanning(std::string_view source, lineMap& lines, size_t longScan) {
   size_t nul = source.find('\0');
   if (nul != std::string_view::npos) source = source.substr(0, nul);
-  return rewriter(source, lines).run();
+  return rewriter(source, lines, longScan).run();
+}
+
+std::string rewriteSource(std::string_view source, lineMap& lines) {
+  // Most operands are short; only a scan past this many characters pays for
+  // building the jump tables.
+  return rewriteSourceScanning(source, lines, 256);
 }

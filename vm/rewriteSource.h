@@ -15,3 +15,8 @@ struct lineMap;
 // fails: malformed operators produce text that the parser rejects. Uses no
 // recursion, so nesting depth is bounded only by memory.
 std::string rewriteSource(std::string_view source, lineMap& lines);
+
+// As rewriteSource, with right-operand scans switching to jump tables after
+// `longScan` characters instead of the usual threshold. The result must not
+// depend on it; tests and the fuzz target compare thresholds.
+std::string rewriteSourceScanning(std::string_view source, lineMap& lines, size_t longScan);
