@@ -44,11 +44,11 @@ TEST(DspCompiled, RealFastConvolutionOfAPulseShiftsTheSignal) {
   // y is a unit pulse at sample 3, so the circular convolution is x moved
   // three samples later; X[0] Y[0] and X[N/2] Y[N/2] add the surplus.
   vmTestContext t;
-  const int n = 64;
+  constexpr int n = 64;
   std::vector<double> x = randomFill(t, 0, n, 3);
   for (int j = 0; j < n; j++) slotOf(t, 1000 + j) = 0;
   slotOf(t, 1000 + 2 * 3) = 1;  // x[3] lives in slot 6
-  auto sample = [n](const std::vector<double>& s, int m) { return m < n / 2 ? s[2 * m] : s[2 * (m - n / 2) + 1]; };
+  auto sample = [](const std::vector<double>& s, int m) { return m < n / 2 ? s[2 * m] : s[2 * (m - n / 2) + 1]; };
   double dc = 0, nyquist = 0;
   for (int m = 0; m < n; m++) {
     dc += sample(x, m);
