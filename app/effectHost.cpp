@@ -5,8 +5,6 @@
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
 
-effectHost* volatile theHost = nullptr;
-
 void hostInit(effectHost* host) {
   // The record's own initialisers give the starting state; what is left is
   // the directories and the process-wide, counted built-in registration.

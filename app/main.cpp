@@ -1,8 +1,132 @@
+// The entry point: creates the host, reads the command line, opens the
+// sound device, runs the interface until a quit is requested, and tears
+// down in the order that keeps the audio threads off a destroyed host.
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
 
+#include "app/audioDevice.h"
+#include "app/audioStreamer.h"
+#include "app/commandLine.h"
+#include "app/effectHost.h"
+#include "app/processBlock.h"
 #include "app/version.h"
+#include "vm/memory.h"
+#include "ui/terminalUi.h"
+#include "ui/titleLine.h"
 
-int main() {
-  std::printf("Quarvelle %s\n", quarvelleVersion());
+static void onQuitSignal(int) {
+  effectHost* host = theHost;
+  if (host) host->quitRequests = host->quitRequests + 1;
+}
+
+static void onIgnoredSignal(int) {}
+
+static void installSignalHandlers() {
+  std::signal(SIGINT, onQuitSignal);
+  std::signal(SIGQUIT, onQuitSignal);
+  std::signal(SIGFPE, onIgnoredSignal);
+  std::signal(SIGPIPE, onIgnoredSignal);
+}
+
+// "%dx%d (%dms)": buffer size and count and the latency they make.
+static std::string bufferText(int size, int count, const audioStreamer_PortAudio& s) {
+  const long long perSecond = static_cast<long long>(s.nch) * (s.bps / 8) * s.srate;
+  const long long ms = perSecond > 0 ? (static_cast<long long>(size) * count * 1000 + perSecond / 2) / perSecond : 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%dx%d (%lldms)", size, count, ms);
+  return text;
+}
+
+// Ends start-up early: the device is closed and the host freed, so that
+// nothing is left behind whatever the exit status.
+static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
+  std::fflush(stdout);
+  streamer.reset();
+  theHost = nullptr;
+  hostDestroy(host);
+  delete host;
+  return status;
+}
+
+int main(int argc, char** argv) {
+  auto* host = new effectHost;
+  hostInit(host);
+  theHost = host;
+
+  const std::string programDir = programDirectory(argc > 0 ? argv[0] : nullptr);
+  if (!programDir.empty()) setRootDir(host, programDir);
+
+  std::printf("Quarvelle v%s - real-time audio effects in the terminal\n", quarvelleVersion());
+
+  commandLine options;
+  if (!parseCommandLine(argc, argv, &options)) {
+    printUsage(stdout);
+    return endEarly(host, nullptr, 1);
+  }
+  host->noQuit = options.noQuit;
+  host->noWriteout = options.noWriteout;
+  if (options.hasMaxMem) memoryLimit = options.maxMemBytes;
+  if (!options.root.empty()) setRootDir(host, options.root);
+  std::string deviceString = deviceStringOf(options);
+  const bool knownMode = settleOutputMode(&options);
+
+  installSignalHandlers();
+
+  std::printf("Using output mode: '%s'\n", options.mode.c_str());
+  if (!knownMode) {
+    printUsage(stdout);
+    return endEarly(host, nullptr, 1);
+  }
+
+  deviceOptions devOptions;
+  if (options.bufferSize > 0) devOptions.framesPerCycle = options.bufferSize / 8;
+  devOptions.inFile = options.inFile.empty() ? host->dataDir + "/demo.wav" : options.inFile;
+  devOptions.outFile = options.outFile;
+  std::fflush(stdout);
+  auto streamer = std::make_unique<audioStreamer_PortAudio>(openSystemDevices(devOptions));
+  std::printf("Opening PortAudio for readwrite\n");
+  int bufferSize = options.bufferSize, bufferCount = options.bufferCount;
+  if (streamer->Open(deviceString, options.srate, options.nch, options.bps, bufferCount, bufferSize) < 0)
+    return endEarly(host, std::move(streamer), 1);
+  std::printf("Opened PortAudio audio device at %dhz %dch %dbps\n", streamer->srate, streamer->nch, streamer->bps);
+  setAudioFormat(host, streamer->srate, streamer->nch, streamer->bps);
+
+  bufferSize &= ~3;
+  std::printf("Using buffer size of %dx%d bytes\n", bufferSize, bufferCount);
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bufferSize > 0 ? bufferSize : 1]);
+  if (!buffer) {
+    std::printf("Error allocating buffer\n");
+    return endEarly(host, std::move(streamer), 1);
+  }
+  if (options.sleepValue >= 0) std::printf("Using sleep_val of %d\n", options.sleepValue);
+
+  std::string description = options.mode;
+  if (!deviceString.empty()) description += " " + deviceString;
+  if (options.duplex) description += " (full duplex)";
+  if (options.high) description += " : high";
+  setTitleLine(host, description, bufferText(bufferSize, bufferCount, *streamer));
+  std::fflush(stdout);
+
+  uiInit(host);
+  while (host->quitRequests == 0) {
+    const int n = streamer->Read(buffer.get(), bufferSize);
+    if (n < 0) break;
+    if (n > 0) processBlock(host, buffer.get(), n);
+    if (streamer->Write(buffer.get(), n) < 0) break;
+    uiStep(host, 1);
+  }
+
+  uiExit(host);
+  std::printf("shutting down\n");
+  std::fflush(stdout);
+  streamer.reset();
+  buffer.reset();
+  // Cleared first so that a late signal cannot reach a freed host.
+  theHost = nullptr;
+  hostDestroy(host);
+  delete host;
   return 0;
 }

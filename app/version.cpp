@@ -1,3 +1,3 @@
 #include "app/version.h"
 
-const char* quarvelleVersion() { return "0.1"; }
+const char* quarvelleVersion() { return "0.991"; }

@@ -108,8 +108,9 @@ class RenderWithPreset : public ::testing::Test {
     std::ofstream(root / "presets/A/04") << "0:0:0:gone\n1 \n0:0:0:util/gain\n0.5 \n";
   }
 
-  int render(const char* preset, std::string* messages) {
+  int render(const char* preset, std::string* messages, const renderChain& chain = {}) {
     renderJob job;
+    job.chain = chain;
     job.root = root.string();
     job.input = input;
     job.output = (root / "out.wav").string();
@@ -149,6 +150,18 @@ TEST_F(RenderWithPreset, ThePresetAndItsStateShapeTheRender) {
   ASSERT_EQ(render("A3", &messages), 0) << messages;
   EXPECT_EQ(messages, "Loaded preset A3 (0KB)\n");
   expectScaled(0.5 * 0.25);
+}
+
+TEST_F(RenderWithPreset, EffectsNamedWithFxFollowThePreset) {
+  renderChain chain;
+  std::string error;
+  ASSERT_TRUE(parseRenderEffectOption("-fx", "util/gain", &chain, &error)) << error;
+  // The third effect of the queue: the preset's two come first.
+  ASSERT_TRUE(parseRenderEffectOption("-slider", "3.1=0.5", &chain, &error)) << error;
+  std::string messages;
+  ASSERT_EQ(render("A3", &messages, chain), 0) << messages;
+  EXPECT_EQ(messages, "Loaded preset A3 (0KB)\n");
+  expectScaled(0.5 * 0.25 * 0.5);
 }
 
 TEST_F(RenderWithPreset, RenderingGoesOnWithWhateverLoaded) {

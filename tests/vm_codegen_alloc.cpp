@@ -8,37 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/allocationCounter.h"
 #include "tests/vmTestContext.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#undef QV_COUNT_ALLOCATIONS
-#define QV_COUNT_ALLOCATIONS 0
-#endif
-#ifndef QV_COUNT_ALLOCATIONS
-#define QV_COUNT_ALLOCATIONS 1
-#endif
-
-#if QV_COUNT_ALLOCATIONS
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-void* operator new(std::size_t n) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 

@@ -1,0 +1,98 @@
+#include "app/commandLine.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstring>
+
+int parseInteger(const char* p) {
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long v = 0;
+  for (; *p >= '0' && *p <= '9'; p++)
+    if (v <= INT_MAX) v = v * 10 + (*p - '0');
+  if (negative) v = -v;
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
+    // Options without a value.
+    if (is("-high")) { o->high = true; continue; }
+    if (is("-noquit")) { o->noQuit = 1; continue; }
+    if (is("-nowriteout")) { o->noWriteout = 1; continue; }
+    if (is("-duplex")) { o->duplex = true; continue; }
+    const bool takesValue = is("-s") || is("-srate") || is("-mode") || is("-nch") || is("-maxmem") ||
+                            is("-bps") || is("-bufsize") || is("-nbufs") || is("-sleep") || is("-out") ||
+                            is("-in") || is("-foot") || is("-root") || is("-infile") || is("-outfile");
+    if (!takesValue || i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    const int n = parseInteger(v);
+    if (is("-s") || is("-srate")) o->srate = n ? n : 48000;
+    else if (is("-mode")) o->mode = v;
+    else if (is("-nch")) o->nch = n ? n : 2;
+    else if (is("-maxmem")) {
+      // Megabytes; a limit past what 32 bits hold is as good as none.
+      const long long bytes = static_cast<long long>(n) * 1000000;
+      o->hasMaxMem = true;
+      o->maxMemBytes = bytes <= 0 ? 0 : bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+    } else if (is("-bps")) o->bps = n ? n : 16;
+    else if (is("-bufsize")) o->bufferSize = n ? n : -1;
+    else if (is("-nbufs")) o->bufferCount = n ? n : -1;
+    else if (is("-sleep")) o->sleepValue = n;
+    else if (is("-out")) { o->hasOut = true; o->out = v; }
+    else if (is("-in")) { o->hasIn = true; o->in = v; }
+    else if (is("-foot")) o->footPath = v;
+    else if (is("-root")) o->root = v;
+    else if (is("-infile")) o->inFile = v;
+    else if (is("-outfile")) o->outFile = v;
+  }
+  return true;
+}
+
+std::string deviceStringOf(const commandLine& o) {
+  if (o.hasIn) return o.in;
+  if (o.hasOut) return o.out;
+  return "default";
+}
+
+bool settleOutputMode(commandLine* o) {
+  if (o->mode.empty()) o->mode = "portaudio";
+  return strcasecmp(o->mode.c_str(), "portaudio") == 0;
+}
+
+void printUsage(FILE* out) {
+  static const char* const lines[] = {
+      "Usage: quarvelle [-in devno[:inbuf,inch,inch2:outbuf,outch,outch2]] [buffer and format opts]",
+      "",
+      "Additional options:",
+      "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1",
+      "  -root <dir> : use <dir> for effects, data, presets and last_preset",
+      "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)",
+      "",
+      "Buffer and format options:",
+      "  -bufsize <X> : use buffer blocks of <X> bytes",
+      "  -nbufs <X> : use <X> buffers",
+      "  -s <X> or -srate <X> : use samplerate <X>Hz",
+      "  -nch <X> : use <X> channels -- must be 1 or 2",
+      "  -bps <X> : use <X> bits/sample -- must be 16, 24 or 32",
+      "",
+      "Options useful for embedded systems:",
+      "  -noquit : prevents user quitting",
+      "  -nowriteout : disables 'W'riteout support",
+      "  -maxmem <X> : limits user data to <X>mb",
+  };
+  for (const char* line : lines) std::fprintf(out, "%s\n", line);
+}
+
+std::string programDirectory(const char* argv0) {
+  if (!argv0) return "";
+  const char* slash = std::strrchr(argv0, '/');
+  if (!slash) return "";
+  return std::string(argv0, slash);
+}

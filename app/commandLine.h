@@ -1,0 +1,42 @@
+// The options of the command line, read left to right; a later occurrence
+// overrides an earlier one, and names match only whole and in their case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct commandLine {
+  int srate = 48000;
+  int nch = 2;
+  int bps = 16;
+  int bufferSize = -1;   // bytes; -1: the device decides
+  int bufferCount = -1;
+  int sleepValue = -1;   // -1: none given
+  std::string mode;      // empty: "portaudio"
+  bool hasIn = false, hasOut = false;
+  std::string in, out;
+  bool high = false, duplex = false;
+  int noQuit = 0, noWriteout = 0;
+  bool hasMaxMem = false;
+  uint32_t maxMemBytes = 0;  // 0: no limit
+  std::string footPath;      // empty: no footboard
+  std::string root;          // empty: the program's own directory
+  std::string inFile, outFile;
+};
+
+// false when an argument is not an option or an option lacks its value;
+// the caller then shows the usage text.
+bool parseCommandLine(int argc, const char* const* argv, commandLine* options);
+// "default" when neither -in nor -out was given.
+std::string deviceStringOf(const commandLine& options);
+// Fills in "portaudio" for an empty mode; false for any other than
+// "portaudio" in any mix of case.
+bool settleOutputMode(commandLine* options);
+void printUsage(FILE* out);
+// Decimal conversion in the manner of atoi (white space, sign, digits up to
+// the first other character, 0 without digits), saturating.
+int parseInteger(const char* text);
+// The program's directory from the path it was started by; empty when the
+// path has no "/" or nothing is left before the last one.
+std::string programDirectory(const char* argv0);

@@ -1,0 +1,38 @@
+// The per-cycle callbacks of the streamer: pick two channels of the device
+// buffers into an interleaved stereo float block, run it through the chain,
+// and put the result back, directly (one device) or through the block queue
+// (two devices).
+#pragma once
+
+#include <cstddef>
+
+#include "app/audioDevice.h"
+
+// Which buffer and channels of each device carry the stereo pair; set by
+// parseDeviceString, kept between calls.
+struct channelSelection {
+  int inBuffer = 0, inch = 0, inch2 = 1;
+  int outBuffer = 0, outch = 0, outch2 = 1;
+};
+extern channelSelection ioChannels;
+
+// More unread bytes than this in the queue and input cycles are dropped:
+// about one second of stereo float at 48 kHz.
+constexpr int kQueueLimit = 383999;
+
+void duplexIOProc(const audioBufferList* in, audioBufferList* out, void* client);
+void inputIOProc(const audioBufferList* in, audioBufferList* out, void* client);
+void outputIOProc(const audioBufferList* in, audioBufferList* out, void* client);
+
+// Moves the unread bytes of the queue to its front.
+void compactQueue();
+
+// Makes room for the largest block expected before the device starts, so
+// the callbacks do not allocate once running.
+void prepareIOBuffers(int blockBytes);
+// The queue's state, for tests and the main screen.
+int queuedBytes();
+int queueReadPosition();
+int queueSize();
+// Empties the queue and forgets the scratch block (tests, between streams).
+void resetIOState();

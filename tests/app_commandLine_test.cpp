@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commandLine.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, commandLine* o) {
+  args.insert(args.begin(), "quarvelle");
+  return parseCommandLine(static_cast<int>(args.size()), args.data(), o);
+}
+
+TEST(CommandLine, DefaultsWithoutArguments) {
+  commandLine o;
+  ASSERT_TRUE(parse({}, &o));
+  EXPECT_EQ(o.srate, 48000);
+  EXPECT_EQ(o.nch, 2);
+  EXPECT_EQ(o.bps, 16);
+  EXPECT_EQ(o.bufferSize, -1);
+  EXPECT_EQ(o.bufferCount, -1);
+  EXPECT_EQ(o.sleepValue, -1);
+  EXPECT_EQ(deviceStringOf(o), "default");
+  EXPECT_TRUE(settleOutputMode(&o));
+  EXPECT_EQ(o.mode, "portaudio");
+}
+
+TEST(CommandLine, NumericValues) {
+  struct numberCase {
+    std::vector<const char*> args;
+    int commandLine::*field;
+    int expect;
+  } cases[] = {
+      {{"-s", "44100"}, &commandLine::srate, 44100},
+      {{"-srate", "96000"}, &commandLine::srate, 96000},
+      {{"-s", "0"}, &commandLine::srate, 48000},
+      {{"-s", "letters"}, &commandLine::srate, 48000},
+      {{"-s", "  22050Hz"}, &commandLine::srate, 22050},
+      {{"-s", "-3"}, &commandLine::srate, -3},
+      {{"-s", "99999999999999999999"}, &commandLine::srate, 2147483647},
+      {{"-s", "44100", "-srate", "32000"}, &commandLine::srate, 32000},
+      {{"-nch", "0"}, &commandLine::nch, 2},
+      {{"-nch", "1"}, &commandLine::nch, 1},
+      {{"-bps", "0"}, &commandLine::bps, 16},
+      {{"-bps", "24"}, &commandLine::bps, 24},
+      {{"-bufsize", "0"}, &commandLine::bufferSize, -1},
+      {{"-bufsize", "4096"}, &commandLine::bufferSize, 4096},
+      {{"-nbufs", "0"}, &commandLine::bufferCount, -1},
+      {{"-nbufs", "3"}, &commandLine::bufferCount, 3},
+      {{"-sleep", "0"}, &commandLine::sleepValue, 0},
+      {{"-sleep", "-4"}, &commandLine::sleepValue, -4},
+      {{"-noquit"}, &commandLine::noQuit, 1},
+      {{"-nowriteout"}, &commandLine::noWriteout, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    commandLine o;
+    ASSERT_TRUE(parse(c.args, &o));
+    EXPECT_EQ(o.*c.field, c.expect);
+  }
+}
+
+TEST(CommandLine, StringsFlagsAndLimits) {
+  commandLine o;
+  ASSERT_TRUE(parse({"-out", "3", "-high", "-duplex", "-mode", "PortAudio", "-foot", "/dev/ttyS0", "-root",
+                     "/opt/q", "-infile", "a.wav", "-outfile", "b.wav", "-maxmem", "5"},
+                    &o));
+  EXPECT_EQ(deviceStringOf(o), "3");
+  EXPECT_TRUE(o.high);
+  EXPECT_TRUE(o.duplex);
+  EXPECT_TRUE(settleOutputMode(&o));
+  EXPECT_EQ(o.footPath, "/dev/ttyS0");
+  EXPECT_EQ(o.root, "/opt/q");
+  EXPECT_EQ(o.inFile, "a.wav");
+  EXPECT_EQ(o.outFile, "b.wav");
+  EXPECT_EQ(o.maxMemBytes, 5000000u);
+
+  commandLine both;
+  ASSERT_TRUE(parse({"-in", "2", "-out", "3"}, &both));
+  EXPECT_EQ(deviceStringOf(both), "2");  // -out is ignored when -in is there
+  commandLine empty;
+  ASSERT_TRUE(parse({"-in", ""}, &empty));
+  EXPECT_EQ(deviceStringOf(empty), "");
+
+  struct memCase {
+    const char* value;
+    uint32_t bytes;
+  } mem[] = {{"0", 0}, {"1", 1000000}, {"-2", 0}, {"100000", 4294967295u}};
+  for (auto& m : mem) {
+    commandLine l;
+    ASSERT_TRUE(parse({"-maxmem", m.value}, &l));
+    EXPECT_EQ(l.maxMemBytes, m.bytes) << m.value;
+  }
+}
+
+TEST(CommandLine, OptionValuesAreTakenWhateverTheyAre) {
+  commandLine o;
+  ASSERT_TRUE(parse({"-in", "-noquit"}, &o));
+  EXPECT_EQ(deviceStringOf(o), "-noquit");
+  EXPECT_EQ(o.noQuit, 0);
+}
+
+TEST(CommandLine, RejectsWhatIsNotAnOption) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"-s"}, {"-in", "1000", "-srate"}, {"-s48000"}, {"-SRATE", "1"}, {"extra"}, {"-noquit", "-bogus"}, {"-"},
+  };
+  for (const auto& args : bad) {
+    commandLine o;
+    EXPECT_FALSE(parse(args, &o)) << args.back();
+  }
+}
+
+TEST(CommandLine, OutputModes) {
+  for (const char* ok : {"", "portaudio", "PORTAUDIO", "PortAudio"}) {
+    commandLine o;
+    o.mode = ok;
+    EXPECT_TRUE(settleOutputMode(&o)) << ok;
+  }
+  for (const char* no : {"coreaudio", "alsa", "portaudio2", " portaudio"}) {
+    commandLine o;
+    o.mode = no;
+    EXPECT_FALSE(settleOutputMode(&o)) << no;
+  }
+}
+
+TEST(CommandLine, RootDirectoryFromTheProgramPath) {
+  struct pathCase {
+    const char* argv0;
+    const char* dir;
+  } cases[] = {
+      {"quarvelle", ""}, {"/quarvelle", ""}, {"./quarvelle", "."}, {"/opt/q/bin/quarvelle", "/opt/q/bin"},
+      {"a//quarvelle", "a/"}, {nullptr, ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(programDirectory(c.argv0), c.dir) << (c.argv0 ? c.argv0 : "(null)");
+}
+
+// The program itself: what it prints on each stream and how it exits.
+struct runResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+runResult runQuarvelle(const std::string& args, const std::string& typed = "") {
+  const char* bin = std::getenv("QUARVELLE_BIN");
+  runResult r;
+  if (!bin) return r;
+  char dir[] = "/tmp/qvcliXXXXXX";
+  const std::string d = mkdtemp(dir);
+  {
+    std::ofstream in(d + "/in");
+    in << typed;
+  }
+  const std::string cmd = "cd '" + d + "' && timeout 20 '" + bin + "' " + args + " <in >out 2>err";
+  const int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = slurp(d + "/out");
+  r.err = slurp(d + "/err");
+  std::system(("rm -rf '" + d + "'").c_str());
+  return r;
+}
+
+const char* const kUsage =
+    "Usage: quarvelle [-in devno[:inbuf,inch,inch2:outbuf,outch,outch2]] [buffer and format opts]\n"
+    "\n"
+    "Additional options:\n"
+    "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1\n"
+    "  -root <dir> : use <dir> for effects, data, presets and last_preset\n"
+    "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)\n"
+    "\n"
+    "Buffer and format options:\n"
+    "  -bufsize <X> : use buffer blocks of <X> bytes\n"
+    "  -nbufs <X> : use <X> buffers\n"
+    "  -s <X> or -srate <X> : use samplerate <X>Hz\n"
+    "  -nch <X> : use <X> channels -- must be 1 or 2\n"
+    "  -bps <X> : use <X> bits/sample -- must be 16, 24 or 32\n"
+    "\n"
+    "Options useful for embedded systems:\n"
+    "  -noquit : prevents user quitting\n"
+    "  -nowriteout : disables 'W'riteout support\n"
+    "  -maxmem <X> : limits user data to <X>mb\n";
+
+TEST(Program, UsageTextAndExitStatus) {
+  if (!std::getenv("QUARVELLE_BIN")) GTEST_SKIP() << "QUARVELLE_BIN not set";
+  struct usageCase {
+    const char* args;
+    const char* before;  // printed between the banner and the usage text
+  } cases[] = {
+      {"-s", ""},
+      {"-in 1000 -bogus", ""},
+      {"-SRATE 1", ""},
+      {"-mode alsa", "Using output mode: 'alsa'\n"},
+      {"-mode coreaudio -in 1000", "Using output mode: 'coreaudio'\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    runResult r = runQuarvelle(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const size_t eol = r.out.find('\n');
+    ASSERT_NE(eol, std::string::npos);
+    EXPECT_EQ(r.out.substr(0, 16), "Quarvelle v0.991");
+    EXPECT_EQ(r.out.substr(eol + 1), std::string(c.before) + kUsage);
+  }
+}
+
+TEST(Program, ConsoleOfAFailedOpenHasNoNoise) {
+  if (!std::getenv("QUARVELLE_BIN")) GTEST_SKIP() << "QUARVELLE_BIN not set";
+  // No device given and nothing typed: the list, the prompt, exit status 1,
+  // and nothing from the sound libraries on standard error.
+  runResult r = runQuarvelle("-mode PORTAUDIO");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Using output mode: 'PORTAUDIO'\nOpening PortAudio for readwrite\nPortAudio device list:\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  1000: 'null'\n  1001: 'file'\nYou need to specify a device index to use!\n"),
+            std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 31), "Enter driver index string now: ");
+  // A device that does not exist.
+  r = runQuarvelle("-in 999");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Device has no Output buffers! Invalid device?\n"), std::string::npos);
+}
+
+}  // namespace
