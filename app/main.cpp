@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
 
   deviceOptions devOptions;
-  if (options.bufferSize > 0) devOptions.framesPerCycle = options.bufferSize / 8;
+  devOptions.framesPerCycle = framesPerCycleFor(options.bufferSize);
   devOptions.inFile = options.inFile.empty() ? host->dataDir + "/demo.wav" : options.inFile;
   devOptions.outFile = options.outFile;
   std::fflush(stdout);

@@ -7,6 +7,7 @@
 
 #include "app/effectHost.h"
 #include "app/lastPreset.h"
+#include "effects/presetLoad.h"
 #include "ui/titleLine.h"
 
 // Writes text at row, cut to what fits before the last column.
@@ -78,8 +79,10 @@ void uiInit(effectHost* host) {
     host->colorAttr[5] = A_STANDOUT;
   }
   int bank = 0, slot = 0;
-  // The preset itself is loaded once presets exist; the bank comes back now.
-  if (readLastPreset(host->lastPresetPath, &bank, &slot)) host->currentBank = bank;
+  if (readLastPreset(host->lastPresetPath, &bank, &slot)) {
+    host->currentBank = bank;
+    presetLoad(host, bank, slot);
+  }
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
