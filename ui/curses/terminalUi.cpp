@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/effectHost.h"
-#include "app/lastPreset.h"
+#include "effects/restoreLastPreset.h"
 #include "ui/titleLine.h"
 
 // Writes text at row, cut to what fits before the last column.
@@ -77,9 +77,7 @@ void uiInit(effectHost* host) {
     host->colorAttr[2] = A_STANDOUT;
     host->colorAttr[5] = A_STANDOUT;
   }
-  int bank = 0, slot = 0;
-  // The preset itself is loaded once presets exist; the bank comes back now.
-  if (readLastPreset(host->lastPresetPath, &bank, &slot)) host->currentBank = bank;
+  restoreLastPreset(host);
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
