@@ -112,3 +112,16 @@ waitFor "Enter driver index string now:"
 tmux -L "$sock" send-keys -t qv Enter
 waitExit giveup 1
 echo "ok: empty answer"
+
+# The last preset's bank comes back at start-up; files of the wrong size or
+# with values out of range are ignored.
+for bytes in '\x01\x03:B' '\x19\x00:Z' '\x01\x03\x00:J' '\x1a\x01:J' '\x02\x64:J' '\x02:J'; do
+  root="$work/root"
+  rm -rf "$root" && mkdir -p "$root"
+  printf "${bytes%:*}" > "$root/last_preset"
+  start lastpreset -in 1000 -root "'$root'"
+  waitFor "preset bank ${bytes#*:}"
+  tmux -L "$sock" send-keys -t qv q
+  waitExit lastpreset 0
+done
+echo "ok: last preset bank"

@@ -152,3 +152,52 @@ TEST(compileError, ExcerptComesFromTheSourceAndFitsTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same rules seen through the whole compile: variables outlive their
+// sections' code, and any nesting fails cleanly with the compile error.
+TEST(vmCompile, VariablesSurviveRecompiles) {
+  vmRegisterBuiltins();
+  contextPtr vm(vmCreate());
+  compiledCode* code = vmCompile(vm.get(), "x = 5; y = x + reg42;", 0);
+  ASSERT_NE(code, nullptr) << vmGetError(vm.get());
+  double* x = vmGetVariable(vm.get(), "x");
+  vmExecute(code);
+  vmFreeCode(code);
+  EXPECT_EQ(*x, 5);
+
+  code = vmCompile(vm.get(), "z = 1;\nw = ((;", 3);
+  EXPECT_EQ(code, nullptr);
+  EXPECT_STREQ(vmGetError(vm.get()), "Around line 5 'w = ((;'");
+  EXPECT_EQ(*vmGetVariable(vm.get(), "z"), 0);  // created, never run
+  code = vmCompile(vm.get(), "X += 1", 0);
+  ASSERT_NE(code, nullptr);
+  vmExecute(code);
+  vmFreeCode(code);
+  EXPECT_EQ(vmGetVariable(vm.get(), "x"), x);
+  EXPECT_EQ(*x, 6);
+  vmReleaseBuiltins();
+}
+
+TEST(vmCompile, DeepNestingFailsWithTheCompileError) {
+  vmRegisterBuiltins();
+  contextPtr vm(vmCreate());
+  const int depth = 100000;
+  const std::string excerpt = "Around line 1 'x = " + std::string(16, '(') + "'";
+  std::string parens = "x = " + std::string(depth, '(') + "1" + std::string(depth, ')');
+  std::string minus = "x = " + std::string(depth, '-') + "1";
+  std::string nots = "x = " + std::string(depth, '!') + "1";
+  std::string sets = "x = ";
+  for (int i = 0; i < depth; ++i) sets += "a=";
+  sets += "1";
+  for (const std::string* source : {&parens, &minus, &nots, &sets}) {
+    EXPECT_EQ(vmCompile(vm.get(), source->c_str(), 0), nullptr);
+    EXPECT_EQ(std::string(vmGetError(vm.get())).substr(0, 15), "Around line 1 '");
+  }
+  EXPECT_EQ(vmCompile(vm.get(), parens.c_str(), 0), nullptr);
+  EXPECT_EQ(vmGetError(vm.get()), excerpt);
+  vmReleaseBuiltins();
+}
+
+}  // namespace
