@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LastPreset : public ::testing::Test {
+class RestoreLastPreset : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::path(QV_BINARY_DIR) / "test_scratch" /
@@ -38,7 +38,7 @@ class LastPreset : public ::testing::Test {
   effectHost host;
 };
 
-TEST_F(LastPreset, TwoValidBytesBringTheBankAndThePresetBack) {
+TEST_F(RestoreLastPreset, TwoValidBytesBringTheBankAndThePresetBack) {
   writeLastPreset(std::string("\x02\x03", 2));
   ASSERT_TRUE(restoreLastPreset(&host));
   EXPECT_EQ(host.currentBank, 2);
@@ -49,14 +49,14 @@ TEST_F(LastPreset, TwoValidBytesBringTheBankAndThePresetBack) {
   EXPECT_EQ(host.lastPresetSlot, 3);
 }
 
-TEST_F(LastPreset, TheHighestBankAndSlotAreAccepted) {
+TEST_F(RestoreLastPreset, TheHighestBankAndSlotAreAccepted) {
   writeLastPreset(std::string("\x19\x63", 2));  // Z, 99
   ASSERT_TRUE(restoreLastPreset(&host));
   EXPECT_EQ(host.currentBank, 25);
   EXPECT_STREQ(host.statusText, "Preset Z99 is empty");
 }
 
-TEST_F(LastPreset, BankAZeroSlotZeroLoadsSilently) {
+TEST_F(RestoreLastPreset, BankAZeroSlotZeroLoadsSilently) {
   writeLastPreset(std::string("\0\0", 2));
   ASSERT_TRUE(restoreLastPreset(&host));
   EXPECT_EQ(host.currentBank, 0);
@@ -64,7 +64,7 @@ TEST_F(LastPreset, BankAZeroSlotZeroLoadsSilently) {
   EXPECT_EQ(host.lastPresetBank, -1);
 }
 
-TEST_F(LastPreset, AnythingButTwoValidBytesIsIgnored) {
+TEST_F(RestoreLastPreset, AnythingButTwoValidBytesIsIgnored) {
   const std::string cases[] = {
       std::string("\x1a\x01", 2),  // bank 26
       std::string("\x01\x64", 2),  // slot 100
@@ -85,7 +85,7 @@ TEST_F(LastPreset, AnythingButTwoValidBytesIsIgnored) {
   EXPECT_FALSE(restoreLastPreset(&host));
 }
 
-TEST_F(LastPreset, SavedBytesComeBackAtTheNextStart) {
+TEST_F(RestoreLastPreset, SavedBytesComeBackAtTheNextStart) {
   saveLastPreset(&host, 2, 3);
   EXPECT_EQ(fs::file_size(root / "last_preset"), 2u);
   ASSERT_TRUE(restoreLastPreset(&host));
