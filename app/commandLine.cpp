@@ -55,6 +55,12 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
   return true;
 }
 
+int framesPerCycleFor(int bufferSize) {
+  if (bufferSize <= 0) return 0;
+  const int frames = bufferSize / 8;
+  return frames < 32 ? 32 : frames > 32768 ? 32768 : frames;
+}
+
 std::string deviceStringOf(const commandLine& o) {
   if (o.hasIn) return o.in;
   if (o.hasOut) return o.out;

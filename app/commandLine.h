@@ -34,6 +34,10 @@ std::string deviceStringOf(const commandLine& options);
 // "portaudio" in any mix of case.
 bool settleOutputMode(commandLine* options);
 void printUsage(FILE* out);
+// Frames per device cycle for a -bufsize of stereo float bytes: 0 (the
+// device decides) when none was given, else bytes / 8 kept within what a
+// sound device can sensibly run (32 to 32768 frames).
+int framesPerCycleFor(int bufferSize);
 // Decimal conversion in the manner of atoi (white space, sign, digits up to
 // the first other character, 0 without digits), saturating.
 int parseInteger(const char* text);

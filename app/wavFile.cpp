@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -46,7 +47,20 @@ float sampleAt(const unsigned char* p, uint16_t format, int bits) {
 
 }  // namespace
 
+static bool readWav(const std::string& path, wavData* out, std::string* error);
+
+// A file too large for memory is refused like any other unreadable one.
 bool readWavFile(const std::string& path, wavData* out, std::string* error) {
+  try {
+    return readWav(path, out, error);
+  } catch (const std::bad_alloc&) {
+    *out = wavData();
+    *error = path + " is too large to loop";
+    return false;
+  }
+}
+
+static bool readWav(const std::string& path, wavData* out, std::string* error) {
   filePtr f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     *error = "cannot open " + path;

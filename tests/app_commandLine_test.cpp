@@ -100,6 +100,12 @@ TEST(CommandLine, StringsFlagsAndLimits) {
   }
 }
 
+TEST(CommandLine, CycleSizeFromTheBufferSize) {
+  const int cases[][2] = {{-1, 0}, {0, 0}, {-4096, 0}, {2048, 256}, {1000, 125}, {8, 32}, {255, 32},
+                          {262144, 32768}, {2147483647, 32768}};
+  for (const auto& c : cases) EXPECT_EQ(framesPerCycleFor(c[0]), c[1]) << c[0];
+}
+
 TEST(CommandLine, OptionValuesAreTakenWhateverTheyAre) {
   commandLine o;
   ASSERT_TRUE(parse({"-in", "-noquit"}, &o));

@@ -7,6 +7,7 @@
 
 #include "app/effectHost.h"
 #include "effects/restoreLastPreset.h"
+#include "ui/curses/scopeView.h"
 #include "ui/titleLine.h"
 
 // Writes text at row, cut to what fits before the last column.
@@ -64,6 +65,7 @@ void uiInit(effectHost* host) {
   nodelay(stdscr, TRUE);
   raw();
   set_escdelay(0);
+  installScopeView();
   if (has_colors()) {
     start_color();
     init_pair(1, COLOR_WHITE, COLOR_BLUE);
@@ -88,6 +90,7 @@ void uiExit(effectHost* host) {
   if (!host->uiActive) return;
   host->uiActive = 0;
   std::lock_guard<std::mutex> guard(host->lock);
+  removeScopeView();
   erase();
   refresh();
   endwin();
