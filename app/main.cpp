@@ -12,6 +12,7 @@
 #include "app/commandLine.h"
 #include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "app/render.h"
 #include "app/version.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
@@ -52,6 +53,9 @@ static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> s
 }
 
 int main(int argc, char** argv) {
+  // An offline render needs neither a sound device nor a terminal.
+  if (wantsRender(argc, argv)) return renderMain(argc, argv);
+
   auto* host = new effectHost;
   hostInit(host);
   theHost = host;

@@ -20,3 +20,5 @@ const scopeScreen cursesScreen = {screenSize, printRow};
 }  // namespace
 
 void installScopeView() { setScopeScreen(&cursesScreen); }
+
+void removeScopeView() { setScopeScreen(nullptr); }

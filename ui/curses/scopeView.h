@@ -3,3 +3,5 @@
 
 // Called once curses has started; drawScope then prints its rows on stdscr.
 void installScopeView();
+// Called before curses ends; drawScope then draws nothing.
+void removeScopeView();

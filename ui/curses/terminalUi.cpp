@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "app/effectHost.h"
-#include "app/lastPreset.h"
-#include "effects/presetLoad.h"
+#include "effects/restoreLastPreset.h"
+#include "ui/curses/scopeView.h"
 #include "ui/titleLine.h"
 
 // Writes text at row, cut to what fits before the last column.
@@ -65,6 +65,7 @@ void uiInit(effectHost* host) {
   nodelay(stdscr, TRUE);
   raw();
   set_escdelay(0);
+  installScopeView();
   if (has_colors()) {
     start_color();
     init_pair(1, COLOR_WHITE, COLOR_BLUE);
@@ -78,11 +79,7 @@ void uiInit(effectHost* host) {
     host->colorAttr[2] = A_STANDOUT;
     host->colorAttr[5] = A_STANDOUT;
   }
-  int bank = 0, slot = 0;
-  if (readLastPreset(host->lastPresetPath, &bank, &slot)) {
-    host->currentBank = bank;
-    presetLoad(host, bank, slot);
-  }
+  restoreLastPreset(host);
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
@@ -93,6 +90,7 @@ void uiExit(effectHost* host) {
   if (!host->uiActive) return;
   host->uiActive = 0;
   std::lock_guard<std::mutex> guard(host->lock);
+  removeScopeView();
   erase();
   refresh();
   endwin();
