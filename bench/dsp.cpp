@@ -19,6 +19,8 @@
 
 namespace {
 
+// Transforms per timed batch: enough to hide the cost of reading the
+// thread clock, which is a system call.
 constexpr int kBatch = 16;
 
 double threadSeconds() {
@@ -109,12 +111,12 @@ void fftRow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(fftQuarvelle)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(fftFftw)->Arg(1024)->Arg(4096)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(rfftQuarvelle)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(rfftFftw)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(mdctQuarvelle)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(mdctFftw)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(fftRow)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(fftQuarvelle)->Arg(1024)->Arg(4096)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fftFftw)->Arg(1024)->Arg(4096)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(rfftQuarvelle)->Arg(1024)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(rfftFftw)->Arg(1024)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mdctQuarvelle)->Arg(1024)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(mdctFftw)->Arg(1024)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fftRow)->Arg(1024)->UseManualTime()->MinTime(0.1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

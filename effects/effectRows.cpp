@@ -12,13 +12,10 @@
 
 namespace {
 
-// The queue is read directly rather than through queueAt: effect code runs
-// inside the host's audio path, and this keeps the rows free of the host's
-// lifecycle code.
 effectInstance* queuedEffect(const effectInstance* fx, double x) {
   int e = toInt32(x + 0.0001);
-  if (!fx->host || e < 1 || e > static_cast<int>(fx->host->queue.size())) return nullptr;
-  return fx->host->queue[e - 1];
+  if (!fx->host || e < 1) return nullptr;
+  return queueAt(fx->host, e - 1);
 }
 
 }  // namespace

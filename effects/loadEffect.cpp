@@ -27,9 +27,12 @@ void postLoadMessage(effectHost* host, const std::string& text) {
   if (host->statusText[0] == 0) std::snprintf(host->statusText, sizeof host->statusText, "%s", text.c_str());
 }
 
-bool isFileNotDirectory(const std::string& path) {
+// Only regular files are read: a FIFO would block the keyboard pass (and
+// with it the audio thread) and a device could feed lines for ever.
+filePtr openRegularFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return filePtr(std::fopen(path.c_str(), "r"));
 }
 
 std::string baseNameOf(const std::string& name) {
@@ -38,8 +41,11 @@ std::string baseNameOf(const std::string& name) {
 }
 
 // Writes the new-effect template to path and opens the result for reading;
-// nullptr when it cannot be written.
+// nullptr when it cannot be written. Whatever already exists there (a file
+// that could not be read, a FIFO, a directory) is left alone.
 filePtr createFromTemplate(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return nullptr;
   {
     filePtr out(std::fopen(path.c_str(), "w"));
     if (!out) return nullptr;
@@ -101,12 +107,12 @@ effectInstance* loadEffect(effectHost* host, const std::string& name, effectInst
     bool climbs = name.find("..") != std::string::npos;
     std::string path = host->effectsDir + "/" + name;
     filePtr file;
-    if (!climbs && isFileNotDirectory(path)) file.reset(std::fopen(path.c_str(), "r"));
+    if (!climbs) file = openRegularFile(path);
     std::string found;
     if (!file && findEffectFile(host, host->effectsDir, "", baseNameOf(name), found)) {
       path = host->effectsDir + "/" + found;
       storedName = found;
-      file.reset(std::fopen(path.c_str(), "r"));
+      file = openRegularFile(path);
     }
     if (!file) {
       if (!create || climbs) {

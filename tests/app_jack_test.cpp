@@ -149,7 +149,7 @@ struct jackFixture {
 
 // The id the device list gives the JACK device, or 0.
 int jackDeviceId(const std::string& bin, const std::string& dir) {
-  std::system(("'" + bin + "' </dev/null >'" + dir + "/list.txt' 2>&1").c_str());
+  std::system(("'" + bin + "' </dev/null >'" + dir + "/list.txt' 2>'" + dir + "/list.err'").c_str());
   std::istringstream list(slurp(dir + "/list.txt"));
   std::string line;
   while (std::getline(list, line)) {
@@ -179,6 +179,7 @@ TEST(JackEndToEnd, SignalPassesThroughQuarvelleUnchanged) {
 
   const int id = jackDeviceId(bin, fx.dir);
   ASSERT_GT(id, 0) << "no JACK device in the list:\n" << slurp(fx.dir + "/list.txt");
+  EXPECT_EQ(slurp(fx.dir + "/list.err"), "") << "the sound libraries spoke on standard error";
 
   const std::string cmd = "tmux -L '" + fx.sock + "' -f /dev/null new-session -d -s qv -x 100 -y 30 \"'" +
                           std::string(bin) + "' -in " + std::to_string(id) + " -root '" + QV_SOURCE_DIR +

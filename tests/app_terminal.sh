@@ -31,7 +31,7 @@ start() {
   local name=$1; shift
   rm -f "$work/$name.status"
   [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
-  sock="qvterm$$-$name"
+  sock="qvterm$$-${#sockets[@]}"
   sockets+=("$sock")
   tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
     "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600"

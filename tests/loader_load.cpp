@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +103,18 @@ TEST_F(LoadEffect, FileOutsideTheEffectsDirectoryIsNotReached) {
   std::getline(in, first);
   EXPECT_EQ(first, "desc:outside");
   EXPECT_FALSE(fs::exists(root + "/made"));
+}
+
+TEST_F(LoadEffect, OnlyRegularFilesAreRead) {
+  // A FIFO would block the load (and the audio thread waiting on the lock).
+  ASSERT_EQ(mkfifo((host.effectsDir + "/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(load("pipe"), nullptr);
+  EXPECT_EQ(status(), "File not found loading effect 'pipe'");
+  // Nor is it written over by a create request.
+  effectInstance* fx = load("pipe", true);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->description, "");
+  EXPECT_TRUE(fs::is_fifo(host.effectsDir + "/pipe"));
 }
 
 TEST_F(LoadEffect, CreateFlagWritesTheTemplate) {

@@ -6,8 +6,7 @@
 #include <mutex>
 
 #include "app/effectHost.h"
-#include "app/lastPreset.h"
-#include "effects/presetLoad.h"
+#include "effects/restoreLastPreset.h"
 #include "ui/curses/scopeView.h"
 #include "ui/titleLine.h"
 
@@ -80,11 +79,7 @@ void uiInit(effectHost* host) {
     host->colorAttr[2] = A_STANDOUT;
     host->colorAttr[5] = A_STANDOUT;
   }
-  int bank = 0, slot = 0;
-  if (readLastPreset(host->lastPresetPath, &bank, &slot)) {
-    host->currentBank = bank;
-    presetLoad(host, bank, slot);
-  }
+  restoreLastPreset(host);
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
