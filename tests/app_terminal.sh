@@ -33,8 +33,17 @@ start() {
   [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
   sock="qvterm$$-${#sockets[@]}"
   sockets+=("$sock")
-  tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
-    "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600"
+  # A loaded machine now and then loses a fresh tmux server while it starts
+  # ("server exited unexpectedly"): try again on a new socket.
+  local try
+  for try in 1 2 3; do
+    tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
+      "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600" && return 0
+    sock="$sock-r$try"
+    sockets+=("$sock")
+    sleep 0.5
+  done
+  fail "tmux did not start"
 }
 
 # waitFor TEXT [SECONDS]: polls the screen until TEXT shows.

@@ -17,6 +17,7 @@
 #include "effects/effectInstance.h"
 #include "vm/memory.h"
 #include "vm/vm.h"
+#include "tests/allocationCounter.h"
 
 namespace {
 
@@ -368,6 +369,29 @@ TEST_F(Chain, RecordingReceivesTheProcessedChunks) {
     ASSERT_EQ(got[i], dry[i]) << i;
     ASSERT_EQ(got[dry.size() + i], i % 2 ? dry[i] : 0) << i;
   }
+}
+
+TEST_F(Chain, SteadyStateProcessingDoesNotAllocate) {
+#if QV_COUNT_ALLOCATIONS
+  // Two effects so the work buffer carries doubles between them; memory,
+  // loops and a trigger keep every kind of run-time work in play.
+  add({.init = "n = 0;", .block = "t = trigger; buf[n % 1000] = samplesblock;",
+       .sample = "n += 1; d = buf[n % 1000]; loop(2, spl0 = spl0 * 0.5 + d * 0.0);"});
+  add({.sample = "spl1 = max(-1, min(1, spl1 * 1.5)); gmem[3] = spl0;"});
+  format(2, 33);
+  std::vector<float> buffer(2 * 5000, 0.25f);
+  process(buffer);  // first chunks: @init, @slider, memory pages, work buffer
+  host.triggerPending = 5;
+  process(buffer);
+  const long before = allocationCount.load();
+  for (int i = 0; i < 200; i++) {
+    host.triggerPending = i & 7;
+    process(buffer);
+  }
+  EXPECT_EQ(allocationCount.load() - before, 0);
+#else
+  GTEST_SKIP() << "operator new belongs to the sanitizer runtime in this build";
+#endif
 }
 
 }  // namespace

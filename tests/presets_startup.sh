@@ -7,9 +7,12 @@ set -euo pipefail
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 sock="qvpreset$$"
+sockets=()
+runs=0
 work=$(mktemp -d)
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  local s
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,8 +37,18 @@ waitFor() {
 # and leaves the pane open for inspection.
 run() {
   tmux -L "$sock" kill-server 2>/dev/null || true
-  tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
-    "'$QUARVELLE_BIN' -in 1000 -root '$work'; echo \$? > '$work/$1.status'; sleep 600"
+  # A fresh server per run, so one still shutting down never meets the next
+  # on its socket; a loaded machine now and then loses one while it starts.
+  local try
+  for try in 1 2 3; do
+    runs=$((runs + 1))
+    sock="qvpreset$$-$runs"
+    sockets+=("$sock")
+    tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
+      "'$QUARVELLE_BIN' -in 1000 -root '$work'; echo \$? > '$work/$1.status'; sleep 600" && return 0
+    sleep 0.5
+  done
+  fail "tmux did not start"
 }
 
 quit() {
