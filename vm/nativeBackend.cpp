@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "vm/codegen.h"
+#include "vm/programShape.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
@@ -101,8 +102,7 @@ class emitter : public CodeGenerator {
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0;
   std::vector<Label> labels;
-  std::vector<char> isTarget, isStatementStart;
-  std::vector<int32_t> tempReads;
+  programShape shape;
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
 
   Address slot(int64_t index) { return qword[r13 + static_cast<int32_t>(index * 8)]; }
@@ -163,8 +163,6 @@ class emitter : public CodeGenerator {
     ja(to);
   }
 
-  void analyse();
-  void countTempReads(size_t first);
   bool planStatement(size_t first, size_t end);
   void planRegisters();
   void emitOp(size_t i);
@@ -173,30 +171,6 @@ class emitter : public CodeGenerator {
   void emitNative(const vmOp& op);
   void emitMem(const vmOp& op);
 };
-
-void emitter::analyse() {
-  const size_t n = prog.ops.size();
-  labels.resize(n + 1);
-  isTarget.assign(n + 1, 0);
-  for (const vmOp& op : prog.ops)
-    if (op.target >= 0) isTarget[op.target] = 1;
-  isStatementStart.assign(n + 1, 0);
-  for (int32_t s : prog.statementStarts) isStatementStart[s] = 1;
-  isStatementStart[n] = 1;
-  tempReads.assign(static_cast<size_t>(prog.tempCount), 0);
-}
-
-void emitter::countTempReads(size_t first) {
-  std::fill(tempReads.begin(), tempReads.end(), 0);
-  for (size_t i = first; i < prog.ops.size() && (i == first || !isStatementStart[i]); i++)
-    for (const cellRef* ref : {&prog.ops[i].a, &prog.ops[i].b, &prog.ops[i].c})
-      if (ref->space == cellSpace::temp) tempReads[ref->index]++;
-}
-
-bool producesValue(const vmOp& op) {
-  return op.code == vmOpCode::binary || op.code == vmOpCode::negate || op.code == vmOpCode::value1 ||
-         op.code == vmOpCode::value2;
-}
 
 bool inlineValue2(double (*fn)(double, double)) {
   return fn == rowBelow || fn == rowAbove || fn == rowBelowEq || fn == rowAboveEq || fn == rowMin ||
@@ -265,11 +239,11 @@ bool emitter::planStatement(size_t first, size_t end) {
   // Whether the value op p makes can live in a register until its reader.
   const auto eligible = [&](size_t p) {
     const vmOp& op = prog.ops[p];
-    if (!producesValue(op) || op.r.space != cellSpace::temp || tempReads[op.r.index] != 1) return false;
+    if (!producesValue(op) || op.r.space != cellSpace::temp || shape.tempReads[op.r.index] != 1) return false;
     const use u = reader[op.r.index];
-    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || isTarget[u.op]) return false;
+    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
-      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || isTarget[k]) return false;
+      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
     return true;
   };
   std::vector<int32_t> stack;  // temps now in registers, bottom first
@@ -305,7 +279,7 @@ void emitter::planRegisters() {
   for (size_t s = 0; s < prog.statementStarts.size(); s++) {
     const size_t first = static_cast<size_t>(prog.statementStarts[s]);
     const size_t end = s + 1 < prog.statementStarts.size() ? static_cast<size_t>(prog.statementStarts[s + 1]) : n;
-    countTempReads(first);
+    countTempReads(prog, shape, first);
     if (!planStatement(first, end))
       for (size_t k = first; k < end; k++) regA[k] = regB[k] = regR[k] = 0;
   }
@@ -604,7 +578,8 @@ void emitter::emitOp(size_t i) {
 }
 
 void emitter::build() {
-  analyse();
+  analyseProgram(prog, shape);
+  labels.resize(prog.ops.size() + 1);
   push(rbx);
   push(r12);
   push(r13);
@@ -614,7 +589,7 @@ void emitter::build() {
   planRegisters();
   const size_t n = prog.ops.size();
   for (size_t i = 0; i < n; i++) {
-    if (isTarget[i]) L(labels[i]);
+    if (shape.isTarget[i]) L(labels[i]);
     emitOp(i);
   }
   L(labels[n]);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vm/codegen.h"
+#include "vm/programShape.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
@@ -443,9 +444,7 @@ struct translator {
   std::vector<std::pair<size_t, int32_t>> targets;  // word, target op
   std::vector<std::pair<size_t, int32_t>> writers;  // word, link written
   std::vector<size_t> readers;                      // link -> word that reads it
-  std::vector<char> isTarget;                       // op -> some jump lands there
-  std::vector<char> isStatementStart;
-  std::vector<int32_t> tempReads;                   // reads of each temp in this statement
+  programShape shape;
   bool optimize = true;
 
   translator(const vmProgram& p, portableCode& c) : prog(p), code(c) {}
@@ -490,8 +489,6 @@ struct translator {
   }
   void word(pWord w) { code.words.push_back(w); }
 
-  void analyse();
-  void countTempReads(size_t first);
   bool fusable(size_t i) const;
   int accumulatorReader(size_t last, size_t next, bool nextFused) const;
   void translateFused(const vmOp& inner, const vmOp& outer, bool accIn, bool accOut);
@@ -505,30 +502,6 @@ struct translator {
   void finish();
 };
 
-void translator::analyse() {
-  const size_t n = prog.ops.size();
-  isTarget.assign(n + 1, 0);
-  for (const vmOp& op : prog.ops)
-    if (op.target >= 0) isTarget[op.target] = 1;
-  isStatementStart.assign(n + 1, 0);
-  for (int32_t s : prog.statementStarts) isStatementStart[s] = 1;
-  isStatementStart[n] = 1;
-  tempReads.assign(static_cast<size_t>(prog.tempCount), 0);
-}
-
-// Temps are numbered per statement, so reads are counted per statement.
-void translator::countTempReads(size_t first) {
-  std::fill(tempReads.begin(), tempReads.end(), 0);
-  for (size_t i = first; i < prog.ops.size() && (i == first || !isStatementStart[i]); i++)
-    for (const cellRef* ref : {&prog.ops[i].a, &prog.ops[i].b, &prog.ops[i].c})
-      if (ref->space == cellSpace::temp) tempReads[ref->index]++;
-}
-
-bool producesValue(const vmOp& op) {
-  return op.code == vmOpCode::binary || op.code == vmOpCode::negate || op.code == vmOpCode::value1 ||
-         op.code == vmOpCode::value2;
-}
-
 bool isArithmetic(const vmOp& op) {
   return op.code == vmOpCode::binary && static_cast<int>(op.bin) <= static_cast<int>(binaryOp::sub);
 }
@@ -538,11 +511,11 @@ bool isArithmetic(const vmOp& op) {
 // its second operand.
 bool translator::fusable(size_t i) const {
   if (!optimize) return false;
-  if (i + 1 >= prog.ops.size() || isStatementStart[i + 1] || isTarget[i + 1]) return false;
+  if (i + 1 >= prog.ops.size() || shape.isStatementStart[i + 1] || shape.isTarget[i + 1]) return false;
   const vmOp& inner = prog.ops[i];
   const vmOp& outer = prog.ops[i + 1];
   return isArithmetic(inner) && isArithmetic(outer) && inner.r.space == cellSpace::temp &&
-         tempReads[inner.r.index] == 1 && outer.b == inner.r;
+         shape.tempReads[inner.r.index] == 1 && outer.b == inner.r;
 }
 
 // Whether the unit ending at op `last` can hand its new value to the unit
@@ -553,7 +526,7 @@ int translator::accumulatorReader(size_t last, size_t next, bool nextFused) cons
   if (!optimize) return 0;
   const vmOp& op = prog.ops[last];
   if (!producesValue(op) || op.r.space != cellSpace::temp) return 0;
-  if (next >= prog.ops.size() || isStatementStart[next] || isTarget[next] || tempReads[op.r.index] != 1) return 0;
+  if (next >= prog.ops.size() || shape.isStatementStart[next] || shape.isTarget[next] || shape.tempReads[op.r.index] != 1) return 0;
   if (nextFused) return prog.ops[next + 1].a == op.r ? 1 : 0;
   const vmOp& reader = prog.ops[next];
   const int which = reader.a == op.r ? 1 : reader.b == op.r ? 2 : 0;
@@ -581,7 +554,7 @@ size_t translator::copyRun(size_t i) const {
   while (n < 4 && i + n < prog.ops.size()) {
     const vmOp& op = prog.ops[i + n];
     if (op.code != vmOpCode::set || op.out >= 0 || op.a.isLink() || op.b.isLink()) break;
-    if (n > 0 && isTarget[i + n]) break;
+    if (n > 0 && shape.isTarget[i + n]) break;
     n++;
   }
   return n;
@@ -766,25 +739,25 @@ void translator::translate(const vmOp& op, int accIn, bool accOut) {
 }
 
 void translator::run() {
-  analyse();
+  analyseProgram(prog, shape);
   const size_t n = prog.ops.size();
   opStart.assign(n + 1, 0);
   int accIn = 0;
   size_t i = 0;
-  bool fused = n > 0 && (countTempReads(0), fusable(0));
+  bool fused = n > 0 && (countTempReads(prog, shape, 0), fusable(0));
   while (i < n) {
     opStart[i] = code.words.size();
     const size_t copies = accIn ? 0 : copyRun(i);
     if (copies > 0) {
       translateCopies(i, copies);
       i += copies;
-      if (i < n && isStatementStart[i]) countTempReads(i);
+      if (i < n && shape.isStatementStart[i]) countTempReads(prog, shape, i);
       fused = i < n && fusable(i);
       continue;
     }
     const size_t width = fused ? 2 : 1;
     const size_t last = i + width - 1, next = i + width;
-    if (next < n && isStatementStart[next]) countTempReads(next);
+    if (next < n && shape.isStatementStart[next]) countTempReads(prog, shape, next);
     const bool nextFused = next < n && fusable(next);
     const int reader = accumulatorReader(last, next, nextFused);
     if (fused) {
