@@ -4,6 +4,7 @@
 //   reference compare A.wav B.wav     prints the largest sample difference
 // Input is a 32-bit float stereo WAV; the output keeps its header.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
