@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Times the three effect kernels in bench/kernels/effects (biquad cascade,
+# modulated delay line, envelope follower with soft clip) rendered over 60 s
+# of 48 kHz stereo float audio by the native and the portable back end, next
+# to the same arithmetic in C++ -O2 (bench/kernels/reference.cpp) and LuaJIT
+# (bench/kernels/kernels.lua). Each runs as a whole process; its "empty"
+# kernel's time is subtracted so start-up and file I/O drop out. Also prints
+# how far each output lies from the C++ one, so the race is a fair one.
+#   bash bench/render_kernels.sh        (QUARVELLE=path picks another binary,
+#                                        RUNS=n the number of runs, best kept)
+set -euo pipefail
+
+src=$(cd "$(dirname "$0")/.." && pwd)
+kdir=$src/bench/kernels
+runs=${RUNS:-5}
+qv=${QUARVELLE:-$src/build/quarvelle}
+if [[ ! -x $qv ]]; then
+  (cd "$src" && bash scripts/build build)
+fi
+for tool in sox g++ luajit; do
+  command -v "$tool" >/dev/null || { echo "render_kernels: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 60 pinknoise vol 0.5
+g++ -O2 -o "$work/reference" "$kdir/reference.cpp"
+
+run_native()   { env -u QUARVELLE_VM "$qv" -root "$kdir" -render "$work/in.wav" "$2" -fx "$1" >/dev/null; }
+run_portable() { QUARVELLE_VM=portable "$qv" -root "$kdir" -render "$work/in.wav" "$2" -fx "$1" >/dev/null; }
+run_cpp()      { "$work/reference" "$1" "$work/in.wav" "$2"; }
+run_luajit()   { luajit "$kdir/kernels.lua" "$1" "$work/in.wav" "$2"; }
+
+# best IMPL KERNEL: the shortest wall time of $runs runs, in seconds.
+best() {
+  local fastest="" t0 t1 t i
+  for ((i = 0; i < runs; i++)); do
+    t0=$(date +%s.%N)
+    "run_$1" "$2" "$work/$1_$2.wav"
+    t1=$(date +%s.%N)
+    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    if [[ -z $fastest ]] || awk -v a="$t" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then
+      fastest=$t
+    fi
+  done
+  echo "$fastest"
+}
+
+impls=(native portable cpp luajit)
+kernels=(biquad chorus clip)
+declare -A secs
+for impl in "${impls[@]}"; do
+  for k in empty "${kernels[@]}"; do
+    secs[$impl,$k]=$(best "$impl" "$k")
+  done
+done
+
+dsp() { awk -v a="${secs[$1,$2]}" -v b="${secs[$1,empty]}" 'BEGIN { printf "%.3f", a - b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+echo "60 s of 48 kHz stereo float, best of $runs runs, wall seconds"
+printf '%-8s | %8s %8s %8s %8s\n' "empty" "${secs[native,empty]}" "${secs[portable,empty]}" \
+  "${secs[cpp,empty]}" "${secs[luajit,empty]}"
+echo
+echo "DSP seconds (kernel minus empty)"
+printf '%-8s | %8s %8s %8s %8s | %10s %13s\n' kernel native portable "C++ -O2" LuaJIT native/C++ native/LuaJIT
+for k in "${kernels[@]}"; do
+  n=$(dsp native "$k") p=$(dsp portable "$k") c=$(dsp cpp "$k") l=$(dsp luajit "$k")
+  printf '%-8s | %8s %8s %8s %8s | %10s %13s\n' "$k" "$n" "$p" "$c" "$l" "$(ratio "$n" "$c")" "$(ratio "$n" "$l")"
+done
+echo
+echo "largest sample difference from the C++ output"
+printf '%-8s | %10s %10s %10s\n' kernel native portable LuaJIT
+for k in empty "${kernels[@]}"; do
+  printf '%-8s |' "$k"
+  for impl in native portable luajit; do
+    printf ' %10s' "$("$work/reference" compare "$work/cpp_$k.wav" "$work/${impl}_$k.wav")"
+  done
+  echo
+done
