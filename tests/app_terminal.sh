@@ -3,57 +3,14 @@
 # the title line, quit by SIGINT and by Q, the -noquit lock, and the device
 # prompt when no device is given.
 set -euo pipefail
-: "${QUARVELLE_BIN:?}" "${QV_SOURCE_DIR:?}"
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-
-# One tmux server per run of the program, so that a server still shutting
-# down never meets the next one on its socket.
-sock=
-sockets=()
-work=$(mktemp -d)
-cleanup() {
-  local s
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tmux -L "$sock" capture-pane -p -t qv 2>/dev/null || true
-  exit 1
-}
+source "$(dirname "$0")/lib/terminal.sh"
 
 # start NAME ARGS...: runs quarvelle in a fresh session; its exit status
 # lands in $work/NAME.status, and the pane stays for inspection.
 start() {
   local name=$1; shift
   rm -f "$work/$name.status"
-  [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
-  sock="qvterm$$-${#sockets[@]}"
-  sockets+=("$sock")
-  # A loaded machine now and then loses a fresh tmux server while it starts
-  # ("server exited unexpectedly"): try again on a new socket.
-  local try
-  for try in 1 2 3; do
-    tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 \
-      "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600" && return 0
-    sock="$sock-r$try"
-    sockets+=("$sock")
-    sleep 0.5
-  done
-  fail "tmux did not start"
-}
-
-# waitFor TEXT [SECONDS]: polls the screen until TEXT shows.
-waitFor() {
-  local text=$1 limit=${2:-10} i
-  for ((i = 0; i < limit * 10; i++)); do
-    tmux -L "$sock" capture-pane -p -t qv | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  fail "'$text' did not appear within ${limit}s"
+  startSession "cd '$work' && '$QUARVELLE_BIN' $* ; echo \$? > '$work/$name.status'; sleep 600"
 }
 
 # waitExit NAME STATUS: the program ended with STATUS.
