@@ -3,6 +3,7 @@
 #include "app/sampleConversion.h"
 #include "effects/effectInstance.h"
 #include "effects/updateSliders.h"
+#include "vm/compiledCode.h"
 #include "vm/memory.h"
 #include "vm/vm.h"
 
@@ -33,6 +34,42 @@ void runPendingWork(effectInstance* fx) {
 // The frame loop for one sample format, so the conversions compile to
 // straight code. Stereo frames fill spl0 and spl1; a mono frame puts its one
 // sample in both and only spl0 is heard.
+// Frames between the chunk and the work buffer, for code that runs a whole
+// block of frames in one call.
+template <int Bps>
+void chunkToDoubles(const unsigned char* p, double* w, int frames, int nch) {
+  constexpr int width = bytesPerSample(Bps);
+  for (int i = 0, n = frames * nch; i < n; i++, p += width) w[i] = sampleToDouble(p, Bps);
+}
+
+template <int Bps>
+void doublesToChunk(const double* w, unsigned char* p, int frames, int nch) {
+  constexpr int width = bytesPerSample(Bps);
+  for (int i = 0, n = frames * nch; i < n; i++, p += width) sampleFromDouble(p, Bps, w[i]);
+}
+
+// The same work as the frame loop below, when the code has a loop of its
+// own: the chunk goes through the work buffer, in pieces when the buffer is
+// smaller than the chunk (only possible when this effect is both first and
+// last, so nothing else lives there). false when the code cannot.
+template <int Bps>
+bool blockLoop(compiledCode* code, unsigned char* chunk, int frames, int nch, std::span<double> workBuf,
+               int flags) {
+  const bool first = flags & kChainFirst, last = flags & kChainLast;
+  const int fit = static_cast<int>(workBuf.size() / nch);
+  if (!code || !code->runFrames || fit < 1) return false;
+  const int frameBytes = nch * bytesPerSample(Bps);
+  for (int done = 0; done < frames;) {
+    const int n = frames - done < fit ? frames - done : fit;
+    unsigned char* p = chunk + static_cast<size_t>(done) * frameBytes;
+    if (first) chunkToDoubles<Bps>(p, workBuf.data(), n, nch);
+    vmRunFrames(code, workBuf.data(), n, nch);
+    if (last) doublesToChunk<Bps>(workBuf.data(), p, n, nch);
+    done += n;
+  }
+  return true;
+}
+
 template <int Bps>
 void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
                 std::span<double> workBuf, int flags, double* spl0, double* spl1) {
@@ -41,6 +78,7 @@ void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
   const bool first = flags & kChainFirst, last = flags & kChainLast;
   compiledCode* code = fx->sampleCode;
   if (!code && first == last) return;  // nothing would change
+  if (blockLoop<Bps>(code, chunk, frames, nch, workBuf, flags)) return;
   unsigned char* p = chunk;
   double* w = workBuf.data();
   for (int f = 0; f < frames; f++) {

@@ -29,8 +29,9 @@ struct programWriter {
   std::mt19937 rng;
   int depth = 0;
   int whiles = 0;
+  bool withSamples = false;  // spl0 and spl1 among the variables
 
-  explicit programWriter(uint32_t seed) : rng(seed) {}
+  explicit programWriter(uint32_t seed, bool samples = false) : rng(seed), withSamples(samples) {}
 
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
@@ -42,8 +43,9 @@ struct programWriter {
     return values[pick(sizeof values / sizeof *values)];
   }
   std::string variable() {
-    static const char* const names[] = {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "reg00", "reg01"};
-    return names[pick(sizeof names / sizeof *names)];
+    static const char* const names[] = {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "reg00", "reg01",
+                                        "spl0", "spl1"};
+    return names[pick(withSamples ? 12 : 10)];
   }
   std::string special() {
     static const char* const values[] = {"(0/0)", "(1/0)", "(-1/0)", "pow(10, 300)", "(-0)", "(0-0)"};
@@ -129,10 +131,15 @@ struct programWriter {
   }
   std::string program() {
     std::string text;
-    const int statements = 1 + pick(6);
+    // Plain assignments between the statements make straight-line code
+    // that reads back what it just wrote, where kept copies could go stale.
+    const int statements = 1 + pick(8);
     for (int i = 0; i < statements; i++) {
       depth = 0;
-      text += expr() + ";\n";
+      if (chance(40))
+        text += "_set(" + variable() + ", " + expr() + ");\n";
+      else
+        text += expr() + ";\n";
     }
     return text;
   }
@@ -166,20 +173,31 @@ bool sameMemory(const memoryRecord& a, const memoryRecord& b, std::string* where
   return true;
 }
 
-// Runs one program in every world, three times (so changed constants show)
-// from the same seeds, and compares everything code can reach.
-void checkProgram(const std::string& text, const std::vector<vmBackend>& backends, uint32_t seed) {
-  std::vector<std::unique_ptr<world>> worlds;
+void compileInEveryWorld(const std::string& text, const std::vector<vmBackend>& backends,
+                         std::vector<std::unique_ptr<world>>& worlds) {
   for (vmBackend b : backends) {
     worlds.push_back(std::make_unique<world>());
     world& w = *worlds.back();
     for (int i = 0; i < 8; i++) w.t.var(("v" + std::to_string(i)).c_str()) = i * 1.25 - 3;
+    w.t.var("spl0") = 0.25;
+    w.t.var("spl1") = -0.75;
     w.code = vmCompileWith(w.t.vm, text.c_str(), 0, b);
     ASSERT_NE(w.code, nullptr) << text << "\n" << (w.t.error() ? w.t.error() : "");
     if (b == vmBackend::native) {
       ASSERT_STREQ(w.code->backendName, "native") << text;
     }
   }
+}
+
+void compareWorlds(const std::string& text, const std::vector<vmBackend>& backends,
+                   const std::vector<std::unique_ptr<world>>& worlds);
+
+// Runs one program in every world, three times (so changed constants show)
+// from the same seeds, and compares everything code can reach.
+void checkProgram(const std::string& text, const std::vector<vmBackend>& backends, uint32_t seed) {
+  std::vector<std::unique_ptr<world>> worlds;
+  compileInEveryWorld(text, backends, worlds);
+  if (testing::Test::HasFatalFailure()) return;
   for (int run = 0; run < 3; run++) {
     for (auto& w : worlds) {
       sharedRegisters[0] = w->registers[0];
@@ -192,6 +210,52 @@ void checkProgram(const std::string& text, const std::vector<vmBackend>& backend
     }
   }
   sharedRegisters[0] = sharedRegisters[1] = 0;
+  compareWorlds(text, backends, worlds);
+}
+
+// Runs one program over a block of frames: the reference worlds set spl0
+// and spl1, run and read them back frame by frame, as block processing
+// does for code without a loop of its own; a back end with one runs the
+// whole block in one call. Frames, variables and memory must agree.
+void checkFrames(const std::string& text, const std::vector<vmBackend>& backends, uint32_t seed, int nch) {
+  std::vector<std::unique_ptr<world>> worlds;
+  compileInEveryWorld(text, backends, worlds);
+  if (testing::Test::HasFatalFailure()) return;
+  constexpr int kFrames = 5;
+  const double input[2 * kFrames] = {0.5, -0.25, 1e300, -0.0, 0.0 / 0.0, 3, -7.5, 1.0 / 0.0, 0.125, 2};
+  std::vector<std::vector<double>> outputs;
+  for (auto& w : worlds) {
+    std::vector<double> frames(input, input + kFrames * nch);
+    sharedRegisters[0] = sharedRegisters[1] = 0;
+    std::srand(seed);
+    double* spl0 = &w->t.var("spl0");
+    double* spl1 = &w->t.var("spl1");
+    if (!vmRunFrames(w->code, frames.data(), kFrames, nch)) {
+      for (int f = 0; f < kFrames; f++) {
+        double* frame = &frames[static_cast<size_t>(f * nch)];
+        *spl0 = frame[0];
+        *spl1 = frame[nch - 1];
+        vmExecute(w->code);
+        if (nch == 2) frame[1] = *spl1;
+        frame[0] = *spl0;
+      }
+    }
+    w->registers[0] = sharedRegisters[0];
+    w->registers[1] = sharedRegisters[1];
+    vmApplyFreeMark(w->t.vm);
+    outputs.push_back(frames);
+  }
+  sharedRegisters[0] = sharedRegisters[1] = 0;
+  for (size_t k = 1; k < worlds.size(); k++)
+    for (size_t i = 0; i < outputs[0].size(); i++)
+      ASSERT_TRUE(sameDouble(outputs[0][i], outputs[k][i]))
+          << "back end " << static_cast<int>(backends[k]) << ", frame value " << i << ": " << outputs[0][i]
+          << " against " << outputs[k][i] << "\n" << text;
+  compareWorlds(text, backends, worlds);
+}
+
+void compareWorlds(const std::string& text, const std::vector<vmBackend>& backends,
+                   const std::vector<std::unique_ptr<world>>& worlds) {
   const world& ref = *worlds[0];
   for (size_t k = 1; k < worlds.size(); k++) {
     const world& w = *worlds[k];
@@ -234,6 +298,51 @@ TEST(BackendDiff, RandomProgramsAgreeBitForBit) {
     const std::string text = writer.program();
     SCOPED_TRACE("seed " + std::to_string(seed));
     checkProgram(text, backends, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The same programs, with spl0 and spl1 among their variables, over blocks
+// of mono and stereo frames.
+TEST(BackendDiff, RandomProgramsAgreeOverBlocksOfFrames) {
+  const std::vector<vmBackend> backends = backendsUnderTest();
+  const int count = programCount() / 4;
+  const uint32_t first = firstSeed();
+  for (int i = 0; i < count; i++) {
+    const uint32_t seed = first + static_cast<uint32_t>(i);
+    programWriter writer(seed, true);
+    const std::string text = writer.program();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    checkFrames(text, backends, seed, 1 + static_cast<int>(seed % 2));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Shapes where a variable kept in a register could go stale: written as an
+// operation's own result, through a run-time address, by a call, by a
+// memory slot on its slow path, across branches and loops.
+TEST(BackendDiff, CachedVariablesStayCurrent) {
+  const char* const programs[] = {
+      "v1 = v0 + 1; v0 = v2*v3; v4 = v0 + v1;",
+      "v0 = v1; _set(_if(v2, v0, v3), 7); v4 = v0 + v3;",
+      "v0 = v5; _set(_if(v6, v0, v3), v1 * 3); v4 = v0 * v3; _addop(_if(v2, v3, v0), 2); v7 = v3 - v0;",
+      "v0 = v1; (v0 += 1) *= 2; v2 = v0 + v1;",
+      "v0 = v1 * 2; _mem(v0) = v0; v2 = _mem(v0) + v0; _mem(1000000 + v1) = 3; v3 = v0 + v1 + _mem(20000);",
+      "v0 = v1; v1 = sin(v0); v2 = v0 + v1; v3 = v1 % 3 + v0;",
+      "v0 = floor(v1 * 7.5) + ceil(-v2 * 3.25); v3 = floor(0/0) + ceil(-0.5) + floor(-0.25) + ceil(pow(10, 300));",
+      "v2 = 2 * 1; _set(_if(v1, 2, 5), 9); v3 = 2 * 1 + 5; v4 = v3 * 2;",
+      "v0 = 1; loop(3, v0 = v0 * 2 + v1; v1 += v0); v2 = v0 + v1;",
+      "v0 = v1; v1 > 0 ? v0 = 5 : v0 = 6; v2 = v0 * v1;",
+      "v0 = spl0; spl0 = spl1; spl1 = v0; spl0 *= 0.5; v1 = spl0 + spl1;",
+      "v0 = v1; _set(loop(2, v0), 4); v2 = v0; _set(_set(v3, v0), v1 + 1); v4 = v0 + v3;",
+      "v0 = v1; while(_and(_below(_addop(w0, 1), 4), v0 += 1)); v2 = v0 + w0;",
+      "v0 = v1 + v2 + v3 + v4 + v5 + v6 + v7 + reg00 + reg01 + spl0 + spl1; v1 = v0 * v2 * v3 * v4 * v5;",
+  };
+  int seed = 1;
+  for (const char* p : programs) {
+    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed));
+    checkFrames(p, backendsUnderTest(), static_cast<uint32_t>(seed), 1 + seed % 2);
+    seed++;
     if (HasFatalFailure()) return;
   }
 }

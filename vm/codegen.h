@@ -85,6 +85,10 @@ struct vmProgram {
   int32_t counterCount = 0;
   vmMemory* memory = nullptr;      // bound by memory and transform rows
   effectInstance* owner = nullptr; // bound by file, slider and bypass rows
+  // The context's spl0 and spl1 cells when it has them: a back end may then
+  // run the section once per frame of a block in one call.
+  double* spl0 = nullptr;
+  double* spl1 = nullptr;
 };
 
 // Appends the code of one parsed statement to the program.

@@ -5,6 +5,10 @@
 
 struct compiledCode {
   void (*run)(compiledCode*) = nullptr;
+  // Runs once per frame of interleaved doubles (1 or 2 per frame), spl0 and
+  // spl1 loaded from each frame and stored back; nullptr when the back end
+  // has no such loop.
+  void (*runFrames)(compiledCode*, double* frames, int count, int nch) = nullptr;
   const char* backendName = "portable";  // for tests and diagnostics
   compiledCode() = default;
   compiledCode(const compiledCode&) = delete;

@@ -5,10 +5,21 @@
 //         then the literal cells, temps, link slots and loop counters; any
 //         cell within reach of a 32-bit displacement is addressed from here
 //   rbx   a cell address that must survive a call
-//   xmm8-15  a stack of values handed from the operation that makes them to
-//         the one that reads them, when no cell can observe them: read once,
-//         with no call, branch or jump target in between
-// xmm0, xmm1 and xmm6 are scratch.
+//   r12, r14, r15, rbp   the frame loop: frame pointer, frames left, offset
+//         of the second channel, bytes per frame
+//   xmm8 up   a stack of values handed from the operation that makes them
+//         to the one that reads them, when no cell can observe them: read
+//         once, with no call, branch or jump target in between
+//   the other xmm registers but xmm0, xmm1 and xmm6 (scratch): copies of
+//         variable and constant cells (the cell cache)
+//
+// The cell cache: within straight-line code a cell read or written once
+// stays in a register, so the next statement reading it waits for no load.
+// Every write still goes to the cell at once, so memory is always current
+// and a copy only has to be forgotten, never written back: at every jump
+// target, after every call (calls may change any xmm register) and after a
+// store through a run-time address that may point at a variable.
+//
 // Everything the portable back end computes through a library call (sin,
 // pow, _mod, ...) is called here through the very same function, so results
 // agree to the bit.
@@ -16,25 +27,28 @@
 
 #include "vm/vmBackend.h"
 
-#if defined(__x86_64__) && __has_include(<xbyak/xbyak.h>)
+#if defined(__x86_64__)
 
-#include <xbyak/xbyak.h>
+#include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "vm/codegen.h"
-#include "vm/programShape.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
+#include "vm/programShape.h"
 #include "vm/rowSemantics.h"
+#include "vm/x64Assembler.h"
 
 namespace {
 
-using namespace Xbyak;
+using namespace x64;
 
 // The pool at the start of the cells, in 8-byte slots.
 enum poolSlot : int {
@@ -47,13 +61,29 @@ enum poolSlot : int {
   kPoolSlots = 8,
 };
 
+// Entry of the generated code: frames == nullptr runs the section once;
+// otherwise it runs once per frame, spl0 and spl1 loaded from and stored
+// back to the interleaved frames.
+using entryFn = void (*)(double* frames, int64_t count, int64_t secondOffset, int64_t stride);
+
 struct nativeCode : compiledCode {
-  std::unique_ptr<CodeGenerator> gen;
   std::unique_ptr<double[]> cells;
-  void (*entry)() = nullptr;
+  void* text = nullptr;
+  size_t textSize = 0;
+  entryFn entry = nullptr;
+  ~nativeCode() override {
+    if (text) munmap(text, textSize);
+  }
 };
 
-void runNative(compiledCode* code) { static_cast<nativeCode*>(code)->entry(); }
+void runNative(compiledCode* code) { static_cast<nativeCode*>(code)->entry(nullptr, 0, 0, 0); }
+
+void runNativeFrames(compiledCode* code, double* frames, int count, int nch) {
+  if (count < 1) return;
+  // A mono frame reads its one sample into both spl0 and spl1 and keeps
+  // spl0: spl1 is stored first, to the same place.
+  static_cast<nativeCode*>(code)->entry(frames, count, nch == 2 ? 8 : 0, nch * 8);
+}
 
 // The slow path of `_mem` and the whole of `_gmem`: the slot, or the temp
 // cell set to 0 when the slot is refused.
@@ -81,102 +111,20 @@ int32_t loopCount(double x) {
   return n < kMaxLoopRuns ? n : kMaxLoopRuns;
 }
 
-class emitter : public CodeGenerator {
- public:
-  emitter(const vmProgram& p, double* cells)
-      : CodeGenerator(4096 + p.ops.size() * 48, AutoGrow), prog(p), base(cells) {
-    setDefaultJmpNEAR(true);
-    constBase = kPoolSlots;
-    tempBase = constBase + static_cast<int64_t>(prog.constants.size());
-    linkBase = tempBase + prog.tempCount;
-    counterBase = linkBase + prog.linkCount;
-    zeroSlot = counterBase + prog.counterCount;
-  }
-  static int64_t cellCount(const vmProgram& p) {
-    return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1;
-  }
-  void build();
-
- private:
-  const vmProgram& prog;
-  double* base;
-  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0;
-  std::vector<Label> labels;
-  programShape shape;
-  std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
-
-  Address slot(int64_t index) { return qword[r13 + static_cast<int32_t>(index * 8)]; }
-  Address linkSlot(int32_t link) { return slot(linkBase + link); }
-
-  // The address of a cell as an operand, using `scratch` when needed.
-  Address cellAt(const cellRef& ref, const Reg64& scratch) {
-    switch (ref.space) {
-      case cellSpace::fixed: {
-        const int64_t d = reinterpret_cast<intptr_t>(ref.fixed) - reinterpret_cast<intptr_t>(base);
-        if (d > INT32_MIN / 2 && d < INT32_MAX / 2) return qword[r13 + static_cast<int32_t>(d)];
-        mov(scratch, reinterpret_cast<uint64_t>(ref.fixed));
-        return qword[scratch];
-      }
-      case cellSpace::constant: return slot(constBase + ref.index);
-      case cellSpace::temp: return slot(tempBase + ref.index);
-      case cellSpace::link:
-        mov(scratch, linkSlot(ref.index));
-        return qword[scratch];
-      default: return slot(zeroSlot);
-    }
-  }
-  // The address of a cell into a register.
-  void cellPointer(const Reg64& dst, const cellRef& ref) {
-    switch (ref.space) {
-      case cellSpace::fixed: mov(dst, reinterpret_cast<uint64_t>(ref.fixed)); break;
-      case cellSpace::link: mov(dst, linkSlot(ref.index)); break;
-      default: lea(dst, cellAt(ref, dst)); break;
-    }
-  }
-  // A value from its register (reg > 0) or its cell.
-  void load(const Xmm& x, const cellRef& ref, int reg) { load(x, ref, reg, r10); }
-  void load(const Xmm& x, const cellRef& ref, int reg, const Reg64& scratch) {
-    if (reg)
-      movapd(x, Xmm(reg));
-    else
-      movsd(x, cellAt(ref, scratch));
-  }
-  void storeResult(const Xmm& x, const cellRef& r, int reg) {
-    if (reg)
-      movapd(Xmm(reg), x);
-    else
-      movsd(cellAt(r, r11), x);
-  }
-  void writeLink(int32_t link, const Reg64& pointer) {
-    if (link >= 0) mov(linkSlot(link), pointer);
-  }
-  void callFunction(const void* fn) {
-    mov(rax, reinterpret_cast<uint64_t>(fn));
-    call(rax);
-  }
-  // Jumps to `to` when the value in x is false (magnitude below the
-  // threshold; NaN is true). Clobbers x and xmm6.
-  void jumpIfFalse(const Xmm& x, const Label& to) {
-    andpd(x, slot(kAbsMask));
-    movsd(xmm6, slot(kThreshold));
-    ucomisd(xmm6, x);
-    ja(to);
-  }
-
-  bool planStatement(size_t first, size_t end);
-  void planRegisters();
-  void emitOp(size_t i);
-  void emitValue(const vmOp& op, int aReg, int bReg, int rReg);
-  void emitStore(const vmOp& op, int bReg);
-  void emitNative(const vmOp& op);
-  void emitMem(const vmOp& op);
-};
+// floor and ceil are exact, so SSE4.1's rounding gives the library's result.
+bool haveRoundsd() {
+  static const bool yes = __builtin_cpu_supports("sse4.1");
+  return yes;
+}
 
 bool inlineValue2(double (*fn)(double, double)) {
   return fn == rowBelow || fn == rowAbove || fn == rowBelowEq || fn == rowAboveEq || fn == rowMin ||
          fn == rowMax || fn == rowEqual || fn == rowNotEqual;
 }
-bool inlineValue1(double (*fn)(double)) { return fn == rowAbs || fn == rowSqr || fn == rowSqrt || fn == rowInvsqrt; }
+bool inlineValue1(double (*fn)(double)) {
+  return fn == rowAbs || fn == rowSqr || fn == rowSqrt || fn == rowInvsqrt ||
+         ((fn == rowFloor || fn == rowCeil) && haveRoundsd());
+}
 bool inlineStore(double (*fn)(double, double)) { return fn == opMul || fn == opDiv || fn == opAdd || fn == opSub; }
 
 // Operations whose code calls a function, which may change any xmm register.
@@ -222,6 +170,218 @@ bool takesRegister(const vmOp& op, int which) {
 }
 
 constexpr int kFirstStackRegister = 8, kStackRegisters = 8;
+const xmm x0{0}, x1{1}, x6{6};
+
+// A value operand: an xmm register or a cell.
+struct source {
+  bool inRegister;
+  xmm reg;
+  mem cell;
+};
+
+class emitter {
+ public:
+  emitter(const vmProgram& p, double* cells) : prog(p), base(cells) {
+    constBase = kPoolSlots;
+    tempBase = constBase + static_cast<int64_t>(prog.constants.size());
+    linkBase = tempBase + prog.tempCount;
+    counterBase = linkBase + prog.linkCount;
+    zeroSlot = counterBase + prog.counterCount;
+    framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
+  }
+  static int64_t cellCount(const vmProgram& p) {
+    return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1;
+  }
+  bool build();
+  bool hasFrameLoop() const { return framed; }
+
+  assembler a;
+
+ private:
+  const vmProgram& prog;
+  double* base;
+  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0;
+  bool framed = false;
+  std::vector<label> labels;  // per op (and one past the end): its label when jumped to
+  programShape shape;
+  std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
+  std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
+  int stackDepth = 0;                    // registers the value stack needs
+
+  // The cell cache (see the top of this file).
+  struct cachedCell {
+    const double* cell = nullptr;
+    uint32_t lastUse = 0;
+  };
+  std::vector<uint8_t> cacheRegs;
+  std::array<cachedCell, 16> cache{};
+  uint32_t useClock = 0;
+
+  mem slot(int64_t index) { return mem{r13, static_cast<int32_t>(index * 8)}; }
+  mem linkSlot(int32_t link) { return slot(linkBase + link); }
+
+  mem fixedCell(const double* cell, gpr scratch) {
+    const int64_t d = reinterpret_cast<intptr_t>(cell) - reinterpret_cast<intptr_t>(base);
+    if (d > INT32_MIN / 2 && d < INT32_MAX / 2) return mem{r13, static_cast<int32_t>(d)};
+    a.movImm(scratch, reinterpret_cast<uint64_t>(cell));
+    return mem{scratch};
+  }
+  // The address of a cell as an operand, using `scratch` when needed.
+  mem cellAt(const cellRef& ref, gpr scratch) {
+    switch (ref.space) {
+      case cellSpace::fixed: return fixedCell(ref.fixed, scratch);
+      case cellSpace::constant: return slot(constBase + ref.index);
+      case cellSpace::temp: return slot(tempBase + ref.index);
+      case cellSpace::link:
+        a.mov(scratch, linkSlot(ref.index));
+        return mem{scratch};
+      default: return slot(zeroSlot);
+    }
+  }
+  // The address of a cell into a register.
+  void cellPointer(gpr dst, const cellRef& ref) {
+    switch (ref.space) {
+      case cellSpace::fixed: a.movImm(dst, reinterpret_cast<uint64_t>(ref.fixed)); break;
+      case cellSpace::link: a.mov(dst, linkSlot(ref.index)); break;
+      default: a.lea(dst, cellAt(ref, dst)); break;
+    }
+  }
+  void writeLink(int32_t link, gpr pointer) {
+    if (link >= 0) a.mov(linkSlot(link), pointer);
+  }
+  void callFunction(const void* fn) {
+    a.movImm(rax, reinterpret_cast<uint64_t>(fn));
+    a.call(rax);
+    forgetAll();
+  }
+
+  // Cell cache.
+  const double* cacheKey(const cellRef& ref) const {
+    if (ref.space == cellSpace::fixed) return ref.fixed;
+    if (ref.space == cellSpace::constant) return base + constBase + ref.index;
+    return nullptr;
+  }
+  int findCached(const double* cell);
+  int claimCache(const double* cell);
+  void forgetAll() {
+    for (cachedCell& c : cache) c.cell = nullptr;
+  }
+  void reloadCache();
+  int cachedValue(const double* key, const cellRef& ref);
+  void load(xmm x, const cellRef& ref, int stackReg);
+  source operand(const cellRef& ref, int stackReg, gpr scratch);
+  void storeCell(const cellRef& ref, xmm x);
+  void storeResult(xmm x, const cellRef& r, int reg);
+
+  void jumpIfFalse(xmm x, label to);
+  void arith(sdOp op, xmm dst, const source& b) {
+    if (b.inRegister)
+      a.sd(op, dst, b.reg);
+    else
+      a.sd(op, dst, b.cell);
+  }
+
+  bool planStatement(size_t first, size_t end);
+  void planRegisters();
+  void emitOp(size_t i);
+  void emitValue(const vmOp& op, int aReg, int bReg, int rReg);
+  bool emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg);
+  void emitStore(const vmOp& op, int bReg);
+  void emitSet(const vmOp& op);
+  void emitNative(const vmOp& op);
+  void emitMem(const vmOp& op);
+  void emitLogicTest(const vmOp& op);
+  void emitLoopInit(const vmOp& op);
+  void emitWhileNext(const vmOp& op);
+  void emitPrologue(label body, label frameTop);
+  void emitEpilogue(label frameTop);
+};
+
+int emitter::findCached(const double* cell) {
+  for (size_t i = 0; i < cacheRegs.size(); i++)
+    if (cache[i].cell == cell) {
+      cache[i].lastUse = ++useClock;
+      return cacheRegs[i];
+    }
+  return -1;
+}
+
+// A register for the cell: a free one, or the one used longest ago.
+int emitter::claimCache(const double* cell) {
+  size_t pick = 0;
+  for (size_t i = 0; i < cacheRegs.size(); i++) {
+    if (!cache[i].cell) {
+      pick = i;
+      break;
+    }
+    if (cache[i].lastUse < cache[pick].lastUse) pick = i;
+  }
+  cache[pick] = {cell, ++useClock};
+  return cacheRegs[pick];
+}
+
+// After a call on a path that rejoins code expecting the cache intact: the
+// cells are current, so the registers are simply read again.
+void emitter::reloadCache() {
+  for (size_t i = 0; i < cacheRegs.size(); i++)
+    if (cache[i].cell) a.movsd(xmm{cacheRegs[i]}, fixedCell(cache[i].cell, r10));
+}
+
+// The register holding the cell's value, loading it when not yet cached.
+int emitter::cachedValue(const double* key, const cellRef& ref) {
+  int r = findCached(key);
+  if (r < 0) {
+    r = claimCache(key);
+    a.movsd(xmm{static_cast<uint8_t>(r)}, cellAt(ref, r10));
+  }
+  return r;
+}
+
+// A value into x: from its stack register, the cache or its cell.
+void emitter::load(xmm x, const cellRef& ref, int stackReg) {
+  if (stackReg) {
+    a.movapd(x, xmm{static_cast<uint8_t>(stackReg)});
+  } else if (const double* key = cacheKey(ref)) {
+    a.movapd(x, xmm{static_cast<uint8_t>(cachedValue(key, ref))});
+  } else {
+    a.movsd(x, cellAt(ref, r10));
+  }
+}
+
+source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
+  if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
+  if (const double* key = cacheKey(ref)) return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref))}, {}};
+  return {false, x0, cellAt(ref, scratch)};
+}
+
+// Writes x to a variable, constant or temp cell (never a link) and keeps
+// the copy of a cacheable one.
+void emitter::storeCell(const cellRef& ref, xmm x) {
+  a.movsd(cellAt(ref, r11), x);
+  if (const double* key = cacheKey(ref)) {
+    int r = findCached(key);
+    if (r < 0) r = claimCache(key);
+    a.movapd(xmm{static_cast<uint8_t>(r)}, x);
+  }
+}
+
+// A value op's result: a stack register, a temp, or (for `x = a*b`) the
+// variable itself.
+void emitter::storeResult(xmm x, const cellRef& r, int reg) {
+  if (reg)
+    a.movapd(xmm{static_cast<uint8_t>(reg)}, x);
+  else
+    storeCell(r, x);
+}
+
+// Jumps to `to` when the value in x is false (magnitude below the
+// threshold; NaN is true). Clobbers x and xmm6.
+void emitter::jumpIfFalse(xmm x, label to) {
+  a.pd(andpd, x, slot(kAbsMask));
+  a.movsd(x6, slot(kThreshold));
+  a.pd(ucomisd, x6, x);
+  a.jcc(above, to);
+}
 
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
@@ -248,6 +408,7 @@ bool emitter::planStatement(size_t first, size_t end) {
   };
   std::vector<int32_t> stack;  // temps now in registers, bottom first
   std::vector<int8_t> inRegister(static_cast<size_t>(prog.tempCount), 0);
+  int deepest = 0;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
     const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index];
@@ -266,11 +427,16 @@ bool emitter::planStatement(size_t first, size_t end) {
       regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
       inRegister[op.r.index] = 1;
       stack.push_back(op.r.index);
+      if (static_cast<int>(stack.size()) > deepest) deepest = static_cast<int>(stack.size());
     }
   }
-  return stack.empty();
+  if (!stack.empty()) return false;
+  if (deepest > stackDepth) stackDepth = deepest;
+  return true;
 }
 
+// The value stack takes xmm8 up as deep as some statement needs; the rest
+// of xmm2..xmm15 (but xmm6) hold cached cells.
 void emitter::planRegisters() {
   const size_t n = prog.ops.size();
   regA.assign(n, 0);
@@ -283,95 +449,84 @@ void emitter::planRegisters() {
     if (!planStatement(first, end))
       for (size_t k = first; k < end; k++) regA[k] = regB[k] = regR[k] = 0;
   }
+  cacheRegs = {2, 3, 4, 5, 7};
+  for (int r = kFirstStackRegister + stackDepth; r < 16; r++) cacheRegs.push_back(static_cast<uint8_t>(r));
+}
+
+// Comparisons, min, max, abs, sqr, sqrt, invsqrt, floor and ceil, each
+// mirroring its function in vm/rowSemantics.h, NaN included.
+bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
+  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
+  if (!row) return false;
+  if (op.code == vmOpCode::value2 && inlineValue2(row->value2)) {
+    const auto fn = row->value2;
+    load(x0, op.a, aReg);
+    load(x1, op.b, bReg);
+    if (fn == rowMin || fn == rowMax) {
+      // minsd b, a yields (b < a) ? b : a, which is a > b ? b : a.
+      a.sd(fn == rowMin ? minsd : maxsd, x1, x0);
+      storeResult(x1, op.r, rReg);
+      return true;
+    }
+    if (fn == rowEqual || fn == rowNotEqual) {
+      a.sd(subsd, x1, x0);
+      a.pd(andpd, x1, slot(kAbsMask));
+      a.movsd(x0, slot(kThreshold));
+      a.pd(ucomisd, x0, x1);  // threshold > |b - a|, false when unordered
+      a.setcc(fn == rowEqual ? above : belowEq, rax);
+    } else if (fn == rowBelow || fn == rowBelowEq) {
+      a.pd(ucomisd, x1, x0);
+      a.setcc(fn == rowBelow ? above : aboveEq, rax);
+    } else {
+      a.pd(ucomisd, x0, x1);
+      a.setcc(fn == rowAbove ? above : aboveEq, rax);
+    }
+    a.movzxByte(rax, rax);
+    a.cvtsi2sd(x0, rax);
+    storeResult(x0, op.r, rReg);
+    return true;
+  }
+  if (op.code == vmOpCode::value1 && inlineValue1(row->value1)) {
+    const auto fn = row->value1;
+    load(x0, op.a, aReg);
+    if (fn == rowAbs) {
+      a.pd(andpd, x0, slot(kAbsMask));
+    } else if (fn == rowSqr) {
+      a.sd(mulsd, x0, x0);
+    } else if (fn == rowSqrt) {
+      a.sd(sqrtsd, x0, x0);
+    } else if (fn == rowFloor || fn == rowCeil) {
+      a.roundsd(x0, x0, fn == rowFloor ? 9 : 10);
+    } else {
+      a.sd(sqrtsd, x1, x0);
+      a.movsd(x0, slot(kOne));
+      a.sd(divsd, x0, x1);
+    }
+    storeResult(x0, op.r, rReg);
+    return true;
+  }
+  return false;
 }
 
 void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
-  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   if (op.code == vmOpCode::binary &&
       (op.bin == binaryOp::mul || op.bin == binaryOp::div || op.bin == binaryOp::add || op.bin == binaryOp::sub)) {
-    load(xmm0, op.a, aReg);
-    const Xmm breg(bReg ? bReg : 1);
-    const Address mem = bReg ? qword[r13] : cellAt(op.b, r11);
-    const Operand& b = bReg ? static_cast<const Operand&>(breg) : static_cast<const Operand&>(mem);
-    switch (op.bin) {
-      case binaryOp::mul: mulsd(xmm0, b); break;
-      case binaryOp::div: divsd(xmm0, b); break;
-      case binaryOp::add: addsd(xmm0, b); break;
-      default: subsd(xmm0, b); break;
-    }
-    storeResult(xmm0, op.r, rReg);
+    load(x0, op.a, aReg);
+    const source b = operand(op.b, bReg, r11);
+    static constexpr sdOp codes[] = {mulsd, divsd, addsd, subsd};
+    arith(codes[static_cast<int>(op.bin)], x0, b);
+    storeResult(x0, op.r, rReg);
     return;
   }
   if (op.code == vmOpCode::negate) {
-    load(xmm0, op.a, aReg);
-    xorpd(xmm0, slot(kSignMask));
-    storeResult(xmm0, op.r, rReg);
+    load(x0, op.a, aReg);
+    a.pd(xorpd, x0, slot(kSignMask));
+    storeResult(x0, op.r, rReg);
     return;
   }
-  // Rows computed inline: comparisons, min, max, abs, sqr, sqrt, invsqrt.
-  // Each mirrors its function in vm/rowSemantics.h, NaN included.
-  if (op.code == vmOpCode::value2 && row) {
-    const auto fn = row->value2;
-    if (inlineValue2(fn)) {
-      load(xmm0, op.a, aReg);
-      load(xmm1, op.b, bReg, r11);
-      if (fn == rowMin || fn == rowMax) {
-        // minsd b, a yields (b < a) ? b : a, which is a > b ? b : a.
-        if (fn == rowMin)
-          minsd(xmm1, xmm0);
-        else
-          maxsd(xmm1, xmm0);
-        storeResult(xmm1, op.r, rReg);
-        return;
-      }
-      if (fn == rowEqual || fn == rowNotEqual) {
-        subsd(xmm1, xmm0);
-        andpd(xmm1, slot(kAbsMask));
-        movsd(xmm0, slot(kThreshold));
-        ucomisd(xmm0, xmm1);  // threshold > |b - a|, false when unordered
-        if (fn == rowEqual)
-          seta(al);
-        else
-          setbe(al);
-      } else if (fn == rowBelow) {
-        ucomisd(xmm1, xmm0);
-        seta(al);
-      } else if (fn == rowAbove) {
-        ucomisd(xmm0, xmm1);
-        seta(al);
-      } else if (fn == rowBelowEq) {
-        ucomisd(xmm1, xmm0);
-        setae(al);
-      } else {
-        ucomisd(xmm0, xmm1);
-        setae(al);
-      }
-      movzx(eax, al);
-      cvtsi2sd(xmm0, eax);
-      storeResult(xmm0, op.r, rReg);
-      return;
-    }
-  }
-  if (op.code == vmOpCode::value1 && row) {
-    const auto fn = row->value1;
-    if (inlineValue1(fn)) {
-      load(xmm0, op.a, aReg);
-      if (fn == rowAbs) {
-        andpd(xmm0, slot(kAbsMask));
-      } else if (fn == rowSqr) {
-        mulsd(xmm0, xmm0);
-      } else if (fn == rowSqrt) {
-        sqrtsd(xmm0, xmm0);
-      } else {
-        sqrtsd(xmm1, xmm0);
-        movsd(xmm0, slot(kOne));
-        divsd(xmm0, xmm1);
-      }
-      storeResult(xmm0, op.r, rReg);
-      return;
-    }
-  }
+  if (emitInlineValue(op, aReg, bReg, rReg)) return;
   // Everything else calls the function the portable back end calls.
+  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   const void* fn = nullptr;
   if (op.code == vmOpCode::binary) {
     fn = reinterpret_cast<const void*>(op.bin == binaryOp::bitAnd ? callBitAnd : callBitOr);
@@ -382,80 +537,118 @@ void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
   } else {
     fn = row->value2 == rowMod ? reinterpret_cast<const void*>(callMod) : reinterpret_cast<const void*>(row->value2);
   }
-  const bool two = op.code != vmOpCode::value1;
-  if (two) load(xmm1, op.b, bReg, r11);
-  load(xmm0, op.a, aReg);
+  if (op.code != vmOpCode::value1) load(x1, op.b, bReg);
+  load(x0, op.a, aReg);
   callFunction(fn);
-  storeResult(xmm0, op.r, rReg);
+  storeResult(x0, op.r, rReg);
 }
 
+// a = fn(a, b). A cell named by a link may be any variable, so after
+// writing through one the cache is forgotten, unless the link only ever
+// holds memory slots.
 void emitter::emitStore(const vmOp& op, int bReg) {
-  const builtinRow* row = vmRowAt(op.row);
-  const auto fn = row->value2;
-  const bool accIn = bReg != 0;
-  if (accIn) movapd(xmm1, Xmm(bReg));  // a register operand never outlives its statement
-  cellPointer(rbx, op.a);
-  movsd(xmm0, qword[rbx]);
-  const bool inlined = inlineStore(fn);
-  if (!accIn && inlined) {
-    const Address b = cellAt(op.b, r11);
-    if (fn == opMul) mulsd(xmm0, b);
-    else if (fn == opDiv) divsd(xmm0, b);
-    else if (fn == opAdd) addsd(xmm0, b);
-    else subsd(xmm0, b);
+  const auto fn = vmRowAt(op.row)->value2;
+  const bool viaLink = op.a.isLink();
+  if (bReg) a.movapd(x1, xmm{static_cast<uint8_t>(bReg)});
+  if (viaLink) {
+    a.mov(rbx, linkSlot(op.a.index));
+    a.movsd(x0, mem{rbx});
   } else {
-    if (!accIn) movsd(xmm1, cellAt(op.b, r11));
-    if (fn == opMul) mulsd(xmm0, xmm1);
-    else if (fn == opDiv) divsd(xmm0, xmm1);
-    else if (fn == opAdd) addsd(xmm0, xmm1);
-    else if (fn == opSub) subsd(xmm0, xmm1);
-    else {
-      const void* f = fn == opBitAnd ? reinterpret_cast<const void*>(callBitAnd)
-                      : fn == opBitOr ? reinterpret_cast<const void*>(callBitOr)
-                      : fn == rowMod  ? reinterpret_cast<const void*>(callMod)
-                                      : reinterpret_cast<const void*>(fn);
-      callFunction(f);
-    }
+    load(x0, op.a, 0);
   }
-  movsd(qword[rbx], xmm0);
-  writeLink(op.out, rbx);
+  if (inlineStore(fn)) {
+    static constexpr struct {
+      double (*fn)(double, double);
+      sdOp code;
+    } ops[] = {{opMul, mulsd}, {opDiv, divsd}, {opAdd, addsd}, {opSub, subsd}};
+    sdOp code = addsd;
+    for (const auto& o : ops)
+      if (o.fn == fn) code = o.code;
+    if (bReg)
+      a.sd(code, x0, x1);
+    else
+      arith(code, x0, operand(op.b, 0, r11));
+  } else {
+    if (!bReg) load(x1, op.b, 0);
+    const void* f = fn == opBitAnd ? reinterpret_cast<const void*>(callBitAnd)
+                    : fn == opBitOr ? reinterpret_cast<const void*>(callBitOr)
+                    : fn == rowMod  ? reinterpret_cast<const void*>(callMod)
+                                    : reinterpret_cast<const void*>(fn);
+    callFunction(f);
+  }
+  if (viaLink) {
+    a.movsd(mem{rbx}, x0);
+    if (!linkToMemory[op.a.index]) forgetAll();
+    writeLink(op.out, rbx);
+    return;
+  }
+  storeCell(op.a, x0);
+  if (op.out >= 0) {
+    cellPointer(rax, op.a);
+    writeLink(op.out, rax);
+  }
+}
+
+// a = b; the result is b's cell.
+void emitter::emitSet(const vmOp& op) {
+  if (op.b.isLink()) {
+    a.mov(rcx, linkSlot(op.b.index));
+    a.movsd(x0, mem{rcx});
+  } else {
+    load(x0, op.b, 0);
+  }
+  if (op.a.isLink()) {
+    a.mov(rdx, linkSlot(op.a.index));
+    a.movsd(mem{rdx}, x0);
+    if (!linkToMemory[op.a.index]) forgetAll();
+  } else {
+    storeCell(op.a, x0);
+  }
+  if (op.out >= 0) {
+    if (!op.b.isLink()) cellPointer(rcx, op.b);
+    writeLink(op.out, rcx);
+  }
 }
 
 void emitter::emitMem(const vmOp& op) {
-  Label slow, done;
-  if (op.code == vmOpCode::memIndex) {
-    memoryRecord* record = &prog.memory->mem;
-    // Fast path: the page exists. Index toInt32(x + 0.00001); cvttsd2si
-    // gives INT32_MIN for anything out of range, which the slow path refuses.
-    movsd(xmm0, cellAt(op.a, r10));
-    addsd(xmm0, slot(kIndexBias));
-    cvttsd2si(eax, xmm0);
-    cmp(eax, kMemSlots);
-    jae(slow);
-    mov(rcx, reinterpret_cast<uint64_t>(&record->pages));
-    mov(rcx, qword[rcx]);
-    test(rcx, rcx);
-    jz(slow);
-    mov(edx, eax);
-    shr(edx, 14);
-    mov(rcx, qword[rcx + rdx * 8]);
-    test(rcx, rcx);
-    jz(slow);
-    and_(eax, kMemPageCells - 1);
-    lea(rax, qword[rcx + rax * 8]);
-    jmp(done);
-    L(slow);
-    mov(rdi, reinterpret_cast<uint64_t>(record));
-    movsd(xmm0, cellAt(op.a, r10));
-    lea(rsi, cellAt(op.r, rsi));
-    callFunction(reinterpret_cast<const void*>(memSlotOrZero));
-    L(done);
-  } else {
-    mov(rdi, reinterpret_cast<uint64_t>(prog.memory));
-    movsd(xmm0, cellAt(op.a, r10));
-    lea(rsi, cellAt(op.r, rsi));
+  if (op.code == vmOpCode::gmemIndex) {
+    load(x0, op.a, 0);
+    a.movImm(rdi, reinterpret_cast<uint64_t>(prog.memory));
+    a.lea(rsi, cellAt(op.r, rsi));
     callFunction(reinterpret_cast<const void*>(gmemSlotOrZero));
+    writeLink(op.out, rax);
+    return;
   }
+  // Fast path: the page exists. Index toInt32(x + 0.00001); cvttsd2si
+  // gives INT32_MIN for anything out of range, which the slow path refuses.
+  memoryRecord* record = &prog.memory->mem;
+  const label slow = a.newLabel(), done = a.newLabel();
+  load(x6, op.a, 0);
+  a.movapd(x0, x6);
+  a.sd(addsd, x0, slot(kIndexBias));
+  a.cvttsd2si(rax, x0);
+  a.cmp32(rax, kMemSlots);
+  a.jcc(aboveEq, slow);
+  a.movImm(rcx, reinterpret_cast<uint64_t>(&record->pages));
+  a.mov(rcx, mem{rcx});
+  a.test(rcx, rcx);
+  a.jcc(equal, slow);
+  a.mov(rdx, rax);
+  a.shr32(rdx, 14);
+  a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
+  a.test(rcx, rcx);
+  a.jcc(equal, slow);
+  a.and32(rax, kMemPageCells - 1);
+  a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
+  a.jmp(done);
+  a.bind(slow);
+  a.movapd(x0, x6);
+  a.movImm(rdi, reinterpret_cast<uint64_t>(record));
+  a.lea(rsi, cellAt(op.r, rsi));
+  a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
+  a.call(rax);
+  reloadCache();  // the fast path kept them; both paths go on alike
+  a.bind(done);
   writeLink(op.out, rax);
 }
 
@@ -464,31 +657,77 @@ void emitter::emitNative(const vmOp& op) {
   const bool fx = row.kind == rowKind::fxNumber || row.kind == rowKind::fxCell;
   const cellRef* operands[3] = {&op.a, &op.b, &op.c};
   // Argument registers after the bound address (and the transform kind).
-  const Reg64 args[] = {rsi, rdx, rcx, r8};
+  const gpr args[] = {rsi, rdx, rcx, r8};
   int next = 0;
-  if (row.kind == rowKind::transform) mov(args[next++], row.constArg);
+  if (row.kind == rowKind::transform) a.movImm(args[next++], static_cast<uint64_t>(row.constArg));
   for (int i = 0; i < row.nativeCells; i++) {
-    if (i < row.paramCount)
+    if (i < row.paramCount) {
       cellPointer(args[next++], *operands[i]);
-    else
-    {
-      xor_(args[next], args[next]);  // get_bypass, get_slider: no second cell
+    } else {
+      a.xor32(args[next], args[next]);  // get_bypass, get_slider: no second cell
       next++;
     }
   }
-  mov(rdi, fx ? reinterpret_cast<uint64_t>(prog.owner) : reinterpret_cast<uint64_t>(prog.memory));
+  a.movImm(rdi, fx ? reinterpret_cast<uint64_t>(prog.owner) : reinterpret_cast<uint64_t>(prog.memory));
   callFunction(reinterpret_cast<const void*>(row.native));
   if (row.kind == rowKind::fxNumber) {
-    movsd(cellAt(op.r, r11), xmm0);
+    a.movsd(cellAt(op.r, r11), x0);
     return;
   }
-  Label got;
-  test(rax, rax);
-  jnz(got);
-  lea(rax, cellAt(op.r, rax));
-  mov(qword[rax], 0);
-  L(got);
+  const label got = a.newLabel();
+  a.test(rax, rax);
+  a.jcc(notEqual, got);
+  a.lea(rax, cellAt(op.r, rax));
+  a.movImm32(mem{rax}, 0);
+  a.bind(got);
   writeLink(op.out, rax);
+}
+
+// Decided by the left side alone: r = 0 (and) or 1 (or), done.
+void emitter::emitLogicTest(const vmOp& op) {
+  const label undecided = a.newLabel();
+  load(x0, op.a, 0);
+  a.pd(andpd, x0, slot(kAbsMask));
+  a.movsd(x6, slot(kThreshold));
+  a.pd(ucomisd, x6, x0);  // above: the value is false
+  if (op.code == vmOpCode::andTest) {
+    a.jcc(belowEq, undecided);
+    a.movImm(rax, 0);
+  } else {
+    a.jcc(above, undecided);
+    a.movImm(rax, 0x3FF0000000000000ull);  // 1.0
+  }
+  a.mov(cellAt(op.r, r11), rax);
+  a.jmp(labels[op.target]);
+  a.bind(undecided);
+}
+
+void emitter::emitLoopInit(const vmOp& op) {
+  const label runs = a.newLabel();
+  if (op.out >= 0) cellPointer(rbx, op.a);
+  load(x0, op.a, 0);
+  callFunction(reinterpret_cast<const void*>(loopCount));
+  a.cmp32(rax, 1);
+  a.jcc(greaterEq, runs);
+  if (op.out >= 0) writeLink(op.out, rbx);
+  a.jmp(labels[op.target]);
+  a.bind(runs);
+  a.movsxd(rax, rax);
+  a.mov(slot(counterBase + op.counter), rax);
+}
+
+void emitter::emitWhileNext(const vmOp& op) {
+  const label done = a.newLabel();
+  if (op.out >= 0) {
+    cellPointer(rbx, op.a);
+    writeLink(op.out, rbx);
+  }
+  load(x0, op.a, 0);
+  jumpIfFalse(x0, done);
+  a.inc(slot(counterBase + op.counter));
+  a.cmp(slot(counterBase + op.counter), kMaxLoopRuns);
+  a.jcc(less, labels[op.target]);
+  a.bind(done);
 }
 
 void emitter::emitOp(size_t i) {
@@ -499,77 +738,30 @@ void emitter::emitOp(size_t i) {
     case vmOpCode::value1:
     case vmOpCode::value2: emitValue(op, regA[i], regB[i], regR[i]); break;
     case vmOpCode::store: emitStore(op, regB[i]); break;
-    case vmOpCode::set:
-      cellPointer(rcx, op.b);
-      movsd(xmm0, qword[rcx]);
-      movsd(cellAt(op.a, r10), xmm0);
-      writeLink(op.out, rcx);
-      break;
+    case vmOpCode::set: emitSet(op); break;
     case vmOpCode::memIndex:
     case vmOpCode::gmemIndex: emitMem(op); break;
     case vmOpCode::native: emitNative(op); break;
     case vmOpCode::jumpIfFalse:
-      load(xmm0, op.a, regA[i]);
-      jumpIfFalse(xmm0, labels[op.target]);
+      load(x0, op.a, regA[i]);
+      jumpIfFalse(x0, labels[op.target]);
       break;
-    case vmOpCode::jump: jmp(labels[op.target]); break;
+    case vmOpCode::jump: a.jmp(labels[op.target]); break;
     case vmOpCode::andTest:
-    case vmOpCode::orTest: {
-      // Decided by the left side alone: r = 0 (and) or 1 (or), done.
-      Label undecided;
-      movsd(xmm0, cellAt(op.a, r10));
-      andpd(xmm0, slot(kAbsMask));
-      movsd(xmm6, slot(kThreshold));
-      ucomisd(xmm6, xmm0);  // above: the value is false
-      if (op.code == vmOpCode::andTest) {
-        jbe(undecided);
-        mov(rax, 0);
-      } else {
-        ja(undecided);
-        mov(rax, 0x3FF0000000000000ull);  // 1.0
-      }
-      mov(cellAt(op.r, r11), rax);
-      jmp(labels[op.target]);
-      L(undecided);
-      break;
-    }
+    case vmOpCode::orTest: emitLogicTest(op); break;
     case vmOpCode::andFinish:
     case vmOpCode::orFinish:
-      movsd(xmm0, cellAt(op.a, r10));
+      load(x0, op.a, 0);
       callFunction(reinterpret_cast<const void*>(op.code == vmOpCode::andFinish ? callAndResult : callOrResult));
-      movsd(cellAt(op.r, r11), xmm0);
+      a.movsd(cellAt(op.r, r11), x0);
       break;
-    case vmOpCode::loopInit: {
-      Label runs;
-      cellPointer(rbx, op.a);
-      movsd(xmm0, qword[rbx]);
-      callFunction(reinterpret_cast<const void*>(loopCount));
-      cmp(eax, 1);
-      jge(runs);
-      writeLink(op.out, rbx);
-      jmp(labels[op.target]);
-      L(runs);
-      movsxd(rax, eax);
-      mov(slot(counterBase + op.counter), rax);
-      break;
-    }
+    case vmOpCode::loopInit: emitLoopInit(op); break;
     case vmOpCode::loopNext:
-      dec(slot(counterBase + op.counter));
-      jg(labels[op.target]);
+      a.dec(slot(counterBase + op.counter));
+      a.jcc(greater, labels[op.target]);
       break;
-    case vmOpCode::whileInit: mov(slot(counterBase + op.counter), 0); break;
-    case vmOpCode::whileNext: {
-      Label done;
-      cellPointer(rbx, op.a);
-      writeLink(op.out, rbx);
-      movsd(xmm0, qword[rbx]);
-      jumpIfFalse(xmm0, done);
-      inc(slot(counterBase + op.counter));
-      cmp(slot(counterBase + op.counter), kMaxLoopRuns);
-      jl(labels[op.target]);
-      L(done);
-      break;
-    }
+    case vmOpCode::whileInit: a.movImm32(slot(counterBase + op.counter), 0); break;
+    case vmOpCode::whileNext: emitWhileNext(op); break;
     case vmOpCode::link:
       cellPointer(rax, op.a);
       writeLink(op.out, rax);
@@ -577,29 +769,96 @@ void emitter::emitOp(size_t i) {
   }
 }
 
-void emitter::build() {
-  analyseProgram(prog, shape);
-  labels.resize(prog.ops.size() + 1);
-  push(rbx);
-  push(r12);
-  push(r13);
-  push(r14);
-  push(r15);  // five pushes: calls from here see a 16-byte aligned stack
-  mov(r13, reinterpret_cast<uint64_t>(base));
-  planRegisters();
+// Saves the registers the code uses, and with a frame loop enters it: the
+// arguments are kept in r12 (frames), r14 (count), r15 (second channel's
+// offset) and rbp (stride). Both ways into the body leave spl0 and spl1 in
+// the same cache registers.
+void emitter::emitPrologue(label body, label frameTop) {
+  for (gpr r : {rbx, rbp, r12, r13, r14, r15}) a.push(r);
+  a.subImm(rsp, 8);  // six pushes and the return address: realign to 16
+  a.movImm(r13, reinterpret_cast<uint64_t>(base));
+  if (!framed) return;
+  a.mov(r12, rdi);
+  a.mov(r14, rsi);
+  a.mov(r15, rdx);
+  a.mov(rbp, rcx);
+  const xmm left{static_cast<uint8_t>(claimCache(prog.spl0))};
+  const xmm right{static_cast<uint8_t>(claimCache(prog.spl1))};
+  a.test(r12, r12);
+  a.jcc(notEqual, frameTop);
+  a.movsd(left, fixedCell(prog.spl0, r10));
+  a.movsd(right, fixedCell(prog.spl1, r10));
+  a.jmp(body);
+  a.bind(frameTop);
+  a.movsd(left, mem{r12});
+  a.movsd(right, mem{r12, 0, static_cast<int8_t>(r15), 0});
+  a.movsd(fixedCell(prog.spl0, r10), left);
+  a.movsd(fixedCell(prog.spl1, r10), right);
+  a.bind(body);
+}
+
+void emitter::emitEpilogue(label frameTop) {
+  if (framed) {
+    const label exit = a.newLabel();
+    a.test(r12, r12);
+    a.jcc(equal, exit);
+    const cellRef left{cellSpace::fixed, 0, prog.spl0}, right{cellSpace::fixed, 0, prog.spl1};
+    load(x0, right, 0);
+    a.movsd(mem{r12, 0, static_cast<int8_t>(r15), 0}, x0);
+    load(x0, left, 0);
+    a.movsd(mem{r12}, x0);
+    a.add(r12, rbp);
+    a.dec32(r14);
+    a.jcc(notEqual, frameTop);
+    a.bind(exit);
+  }
+  a.addImm(rsp, 8);
+  for (gpr r : {r15, r14, r13, r12, rbp, rbx}) a.pop(r);
+  a.ret();
+}
+
+bool emitter::build() {
   const size_t n = prog.ops.size();
+  analyseProgram(prog, shape);
+  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
+  for (const vmOp& op : prog.ops)
+    if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+  planRegisters();
+  a.bytes.reserve(64 + n * 24);
+  labels.assign(n + 1, -1);
+  for (size_t i = 0; i <= n; i++)
+    if (shape.isTarget[i]) labels[i] = a.newLabel();
+  const label body = a.newLabel(), frameTop = a.newLabel();
+  emitPrologue(body, frameTop);
   for (size_t i = 0; i < n; i++) {
-    if (shape.isTarget[i]) L(labels[i]);
+    if (shape.isTarget[i]) {
+      forgetAll();
+      a.bind(labels[i]);
+    }
     emitOp(i);
   }
-  L(labels[n]);
-  pop(r15);
-  pop(r14);
-  pop(r13);
-  pop(r12);
-  pop(rbx);
-  ret();
-  ready(PROTECT_RE);
+  if (shape.isTarget[n]) {
+    forgetAll();
+    a.bind(labels[n]);
+  }
+  emitEpilogue(frameTop);
+  return a.resolve();
+}
+
+// Code memory is written while writable, then made read+execute: never both.
+bool install(nativeCode& code, const std::vector<uint8_t>& bytes) {
+  const size_t size = bytes.size();
+  void* text = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (text == MAP_FAILED) return false;
+  std::memcpy(text, bytes.data(), size);
+  if (mprotect(text, size, PROT_READ | PROT_EXEC) != 0) {
+    munmap(text, size);
+    return false;
+  }
+  code.text = text;
+  code.textSize = size;
+  code.entry = reinterpret_cast<entryFn>(text);
+  return true;
 }
 
 }  // namespace
@@ -613,19 +872,21 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     double* cells = code->cells.get();
     const auto bits = [](double* cell, uint64_t v) { std::memcpy(cell, &v, sizeof v); };
     bits(&cells[kSignMask], 0x8000000000000000ull);
+    bits(&cells[kSignMask + 1], 0x8000000000000000ull);
     bits(&cells[kAbsMask], 0x7FFFFFFFFFFFFFFFull);
+    bits(&cells[kAbsMask + 1], 0x7FFFFFFFFFFFFFFFull);
     cells[kThreshold] = kTruthThreshold;
     cells[kTwoPow31] = 2147483648.0;
     cells[kOne] = 1.0;
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
-    code->gen = std::make_unique<emitter>(program, cells);
-    static_cast<emitter&>(*code->gen).build();
-    code->entry = code->gen->getCode<void (*)()>();
+    emitter e(program, cells);
+    if (!e.build() || !install(*code, e.a.bytes)) return nullptr;
     code->run = runNative;
+    if (e.hasFrameLoop()) code->runFrames = runNativeFrames;
     code->backendName = "native";
     return code.release();
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     return nullptr;  // the portable back end takes the section
   }
 }

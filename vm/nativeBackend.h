@@ -1,5 +1,5 @@
 // The native back end: x86-64 machine code for the operation list of
-// vm/codegen.h, emitted with xbyak. It computes exactly what the portable
+// vm/codegen.h, encoded by vm/x64Assembler. It computes exactly what the portable
 // back end computes; it only keeps values in registers where no cell can
 // observe them, and turns the deferred forms into branches.
 #pragma once

@@ -24,6 +24,12 @@ vmMemory* vmMemoryOf(vmContext* vm);
 compiledCode* vmCompile(vmContext* vm, const char* text, int lineOffset);
 const char* vmGetError(vmContext* vm);  // nullptr when empty
 void vmExecute(compiledCode* code);      // nothing for nullptr
+// Runs the code once per frame: spl0 (and spl1) read from each frame of
+// `count` interleaved frames of nch (1 or 2) doubles, written back after; a
+// mono frame gives spl1 the same sample and keeps spl0. Exactly what setting
+// the cells, vmExecute and reading them back would do, in one call. false,
+// with nothing run, when the code has no frame loop.
+bool vmRunFrames(compiledCode* code, double* frames, int count, int nch);
 void vmFreeCode(compiledCode* code);     // accepts nullptr
 
 // Process-wide registration of the run-time built-in rows, counted.

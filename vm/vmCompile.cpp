@@ -81,6 +81,10 @@ compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmB
     vmProgram program;
     program.memory = &vm->memory;
     program.owner = vm->memory.owner;
+    if (const int left = vm->vars.find("spl0"), right = vm->vars.find("spl1"); left >= 0 && right >= 0) {
+      program.spl0 = vm->vars.cell(left);
+      program.spl1 = vm->vars.cell(right);
+    }
     // About one operation per few characters; growing a big list step by
     // step costs more than the whole lowering.
     program.ops.reserve(rewritten.size() / 6 + 16);
@@ -103,6 +107,12 @@ const char* vmGetError(vmContext* vm) { return vm && vm->error[0] ? vm->error : 
 
 void vmExecute(compiledCode* code) {
   if (code && code->run) code->run(code);
+}
+
+bool vmRunFrames(compiledCode* code, double* frames, int count, int nch) {
+  if (!code || !code->runFrames || (nch != 1 && nch != 2)) return false;
+  code->runFrames(code, frames, count, nch);
+  return true;
 }
 
 void vmFreeCode(compiledCode* code) { delete code; }

@@ -1,0 +1,117 @@
+// A small x86-64 encoder: just the instruction forms the native back end
+// emits (scalar double arithmetic, moves, compares, calls and jumps), each
+// written straight into a byte vector. A general assembler library spends
+// thousands of instructions per emitted instruction on operand objects and
+// label bookkeeping; compiling an effect holds up the audio thread, so this
+// one does the least that works.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace x64 {
+
+enum gpr : uint8_t { rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15 };
+
+// An xmm register by number, 0..15.
+struct xmm {
+  uint8_t id;
+};
+
+// [base + index * 2^scale + disp]; index -1 for none. rsp cannot be an index.
+struct mem {
+  gpr base;
+  int32_t disp = 0;
+  int8_t index = -1;
+  uint8_t scale = 0;
+};
+
+// Condition codes, as the low nibble of Jcc and SETcc.
+enum cond : uint8_t { below = 2, aboveEq = 3, equal = 4, notEqual = 5, belowEq = 6, above = 7,
+                      less = 0xC, greaterEq = 0xD, lessEq = 0xE, greater = 0xF };
+
+// Scalar double operations, by their second opcode byte after F2 0F.
+enum sdOp : uint8_t { sqrtsd = 0x51, addsd = 0x58, mulsd = 0x59, subsd = 0x5C, minsd = 0x5D,
+                      divsd = 0x5E, maxsd = 0x5F };
+// Packed double operations used on scalars, after 66 0F.
+enum pdOp : uint8_t { andpd = 0x54, xorpd = 0x57, ucomisd = 0x2E, movapd = 0x28 };
+
+using label = int32_t;
+
+class assembler {
+ public:
+  std::vector<uint8_t> bytes;
+
+  label newLabel();
+  void bind(label l);
+  // Writes every jump's distance to its label; false when a label was
+  // jumped to but never bound.
+  bool resolve();
+
+  // SSE
+  void sd(sdOp op, xmm dst, xmm src) { sse(0xF2, op, dst.id, src.id); }
+  void sd(sdOp op, xmm dst, const mem& src) { sse(0xF2, op, dst.id, src); }
+  void pd(pdOp op, xmm dst, xmm src) { sse(0x66, op, dst.id, src.id); }
+  void pd(pdOp op, xmm dst, const mem& src) { sse(0x66, op, dst.id, src); }
+  void movsd(xmm dst, const mem& src) { sse(0xF2, 0x10, dst.id, src); }
+  void movsd(const mem& dst, xmm src) { sse(0xF2, 0x11, src.id, dst); }
+  void movapd(xmm dst, xmm src) {
+    if (dst.id != src.id) pd(pdOp::movapd, dst, src);
+  }
+  // roundsd dst, src, mode (SSE4.1): 9 floors, 10 ceils, both without the
+  // precision exception.
+  void roundsd(xmm dst, xmm src, uint8_t mode);
+  void cvtsi2sd(xmm dst, gpr src32) { sse(0xF2, 0x2A, dst.id, src32); }
+  void cvttsd2si(gpr dst32, xmm src) { sse(0xF2, 0x2C, dst32, src.id); }
+
+  // Integer moves and arithmetic
+  void movImm(gpr r, uint64_t value);
+  void mov(gpr dst, const mem& src) { op(true, 0x8B, dst, src); }
+  void mov(const mem& dst, gpr src) { op(true, 0x89, src, dst); }
+  void mov(gpr dst, gpr src) { op(true, 0x89, src, dst); }
+  void movImm32(const mem& dst, int32_t value);  // a sign-extended qword
+  void lea(gpr dst, const mem& src) { op(true, 0x8D, dst, src); }
+  void movsxd(gpr dst, gpr src32) { op(true, 0x63, dst, src32); }
+  void movzxByte(gpr dst32, gpr src8);  // src8 one of al, cl, dl, bl
+  void xor32(gpr dst, gpr src) { op(false, 0x31, src, dst); }
+  void test(gpr a, gpr b) { op(true, 0x85, b, a); }
+  void add(gpr dst, gpr src) { op(true, 0x01, src, dst); }
+  void cmp32(gpr r, int32_t value) { group1(false, 7, r, value); }
+  void and32(gpr r, int32_t value) { group1(false, 4, r, value); }
+  void addImm(gpr r, int32_t value) { group1(true, 0, r, value); }
+  void subImm(gpr r, int32_t value) { group1(true, 5, r, value); }
+  void shr32(gpr r, uint8_t count);
+  void dec32(gpr r) { op(false, 0xFF, gpr(1), r); }
+  void inc(const mem& m) { op(true, 0xFF, gpr(0), m); }
+  void dec(const mem& m) { op(true, 0xFF, gpr(1), m); }
+  void cmp(const mem& m, int32_t value);
+  void setcc(cond c, gpr r8);  // r8 one of al, cl, dl, bl
+
+  // Control
+  void push(gpr r);
+  void pop(gpr r);
+  void call(gpr r) { op(false, 0xFF, gpr(2), r); }
+  void ret() { bytes.push_back(0xC3); }
+  void jmp(label l);
+  void jcc(cond c, label l);
+
+ private:
+  std::vector<int32_t> labelAt;  // byte offset of each label; -1 while unbound
+  struct fixup {
+    uint32_t at;  // where the 32-bit distance goes
+    label to;
+  };
+  std::vector<fixup> fixups;
+
+  void put32(uint32_t v);
+  void rex(bool w, int reg, int index, int base);
+  void modrm(int reg, const mem& m);
+  void modrm(int reg, int rm) { bytes.push_back(static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7))); }
+  void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m);
+  void sse(uint8_t prefix, uint8_t opcode, int reg, int rm);
+  void op(bool wide, uint8_t opcode, int reg, const mem& m);
+  void op(bool wide, uint8_t opcode, int reg, gpr rm);
+  void group1(bool wide, int ext, gpr r, int32_t value);
+};
+
+}  // namespace x64
