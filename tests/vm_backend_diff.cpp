@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -337,6 +338,58 @@ TEST(BackendDiff, CachedVariablesStayCurrent) {
       "v0 = v1; _set(loop(2, v0), 4); v2 = v0; _set(_set(v3, v0), v1 + 1); v4 = v0 + v3;",
       "v0 = v1; while(_and(_below(_addop(w0, 1), 4), v0 += 1)); v2 = v0 + w0;",
       "v0 = v1 + v2 + v3 + v4 + v5 + v6 + v7 + reg00 + reg01 + spl0 + spl1; v1 = v0 * v2 * v3 * v4 * v5;",
+  };
+  int seed = 1;
+  for (const char* p : programs) {
+    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed));
+    checkFrames(p, backendsUnderTest(), static_cast<uint32_t>(seed), 1 + seed % 2);
+    seed++;
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The native back end computes a paired sin and cos with one sincos call;
+// that is only sound while the C library's sincos is its sin and cos to the
+// bit. Random bit patterns, the audio range and the reduction edges.
+TEST(BackendDiff, SincosIsSinAndCosToTheBit) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> audio(-8, 8), wide(-1e6, 1e6);
+  for (int i = 0; i < 300000; i++) {
+    double x;
+    const uint64_t bits = rng();
+    switch (i % 3) {
+      case 0: std::memcpy(&x, &bits, sizeof x); break;
+      case 1: x = audio(rng); break;
+      default: x = wide(rng); break;
+    }
+    double s = 0, c = 0;
+    ::sincos(x, &s, &c);
+    volatile double in = x;
+    ASSERT_TRUE(sameDouble(s, std::sin(in))) << x;
+    ASSERT_TRUE(sameDouble(c, std::cos(in))) << x;
+  }
+}
+
+// sin and cos of one variable may share one sincos call when nothing can
+// change the variable between them on any path; each shape here either
+// may or must not.
+TEST(BackendDiff, SineAndCosineOfOneVariable) {
+  const char* const programs[] = {
+      "v0 = sin(v1) + cos(v1); v2 = cos(v3) * sin(v3);",
+      "v0 = sin(v1); v1 += 1; v2 = cos(v1);",
+      "v0 = sin(v1); v2 > 0 ? v3 = 1 : v3 = 2; v4 = cos(v1);",
+      "v0 = sin(v1); v2 > 0 ? v1 = 1; v4 = cos(v1);",
+      "v0 = cos(v1); (v1 = v2) < 0 ? v3 = 1; v4 = sin(v1);",
+      "loop(3, v0 = cos(v1); v1 += 0.5); v2 = sin(v1);",
+      "loop(3, v1 += 0.5; v0 = sin(v1)); v2 = cos(v1);",
+      "v0 = sin(v1); _set(_if(v2, v1, v3), 2); v4 = cos(v1);",
+      "v0 = sin(v1); _set(_if(v2 - v2, v1, v3), 2); v4 = cos(v1);",
+      "v0 = sin(v1); _mem(v1) = 3; _gmem(v1) = 4; v4 = cos(v1) + _mem(v1);",
+      "v0 = sin(v1); v4 = cos(v1); v5 = cos(v1); v6 = sin(v1); v7 = cos(v1);",
+      "v0 = sin(v1); while(_and(_below(_addop(w0, 1), 3), v1 *= 1.5)); v2 = cos(v1);",
+      "v0 = sin(v1); while(_and(_below(_addop(w0, 1), 3), v2 += cos(v1))); v3 = cos(v1);",
+      "v1 = v2 * 1000; v0 = sin(v1) * 240 + 480; v3 = v0 - cos(v1); v1 = 0/0; v4 = sin(v1) + cos(v1);",
+      "v0 = sin(v1); memset(0, v1, 4); v2 = cos(v1); v3 = sin(reg00) + cos(reg00);",
   };
   int seed = 1;
   for (const char* p : programs) {

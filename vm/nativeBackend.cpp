@@ -13,12 +13,15 @@
 //   the other xmm registers but xmm0, xmm1 and xmm6 (scratch): copies of
 //         variable and constant cells (the cell cache)
 //
-// The cell cache: within straight-line code a cell read or written once
-// stays in a register, so the next statement reading it waits for no load.
-// Every write still goes to the cell at once, so memory is always current
-// and a copy only has to be forgotten, never written back: at every jump
-// target, after every call (calls may change any xmm register) and after a
-// store through a run-time address that may point at a variable.
+// The cell cache: within straight-line code a variable or constant cell
+// read or written once stays in a register, so the next statement reading
+// it waits for no load, and a value written is stored to its cell once, not
+// at every assignment. Registers newer than their cells are written back
+// before anything else could look at the cells: a call (which may also
+// change any xmm register, so the copies are then forgotten), a jump or a
+// jump target (every path arrives with the cells current and nothing
+// cached), a read or write through a run-time address that may name a
+// variable (forgotten after a write), and the end of the section or frame.
 //
 // Everything the portable back end computes through a library call (sin,
 // pow, _mod, ...) is called here through the very same function, so results
@@ -31,8 +34,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <climits>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -165,7 +172,7 @@ bool branches(const vmOp& op) {
 bool takesRegister(const vmOp& op, int which) {
   if (producesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
   if (op.code == vmOpCode::store) return which == 2;
-  if (op.code == vmOpCode::jumpIfFalse) return which == 1;
+  if (op.code == vmOpCode::jumpIfFalse || op.code == vmOpCode::memIndex) return which == 1;
   return false;
 }
 
@@ -187,10 +194,24 @@ class emitter {
     linkBase = tempBase + prog.tempCount;
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
+    trigBase = zeroSlot + 1;
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
+  // The pool, the program's cells, the zero cell, and a cell per sin or cos
+  // for the other half of a shared sincos.
   static int64_t cellCount(const vmProgram& p) {
-    return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1;
+    return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
+           trigOpCount(p);
+  }
+  static int64_t trigOpCount(const vmProgram& p) {
+    int64_t n = 0;
+    for (const vmOp& op : p.ops) n += isTrig(op);
+    return n;
+  }
+  static bool isTrig(const vmOp& op) {
+    if (op.code != vmOpCode::value1 || op.a.space != cellSpace::fixed) return false;
+    const auto fn = vmRowAt(op.row)->value1;
+    return fn == rowSin || fn == rowCos;
   }
   bool build();
   bool hasFrameLoop() const { return framed; }
@@ -200,22 +221,46 @@ class emitter {
  private:
   const vmProgram& prog;
   double* base;
-  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0;
+  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0;
   bool framed = false;
+  // sin(x) and cos(x) of one variable, the second always reached through
+  // the first with x unchanged: one sincos call at the first, whose other
+  // half waits in a cell for the second. Per op: that cell, or -1.
+  std::vector<int32_t> trigCell;
+  std::vector<char> trigFirst;
   std::vector<label> labels;  // per op (and one past the end): its label when jumped to
   programShape shape;
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
   std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
   int stackDepth = 0;                    // registers the value stack needs
+  // Scratch of planStatement, kept between statements.
+  struct use {
+    int32_t op = -1;
+    int which = 0;
+  };
+  std::vector<use> reader;
+  std::vector<int32_t> stack;
+  std::vector<int8_t> inRegister;
 
   // The cell cache (see the top of this file).
-  struct cachedCell {
-    const double* cell = nullptr;
-    uint32_t lastUse = 0;
-  };
+  // Slot i holds cacheCell[i] in xmm cacheRegs[i]; bit i of dirtyMask says
+  // the register is newer than the cell.
   std::vector<uint8_t> cacheRegs;
-  std::array<cachedCell, 16> cache{};
+  std::array<const double*, 16> cacheCell{};
+  std::array<uint32_t, 16> lastUse{};
+  uint32_t dirtyMask = 0;
   uint32_t useClock = 0;
+  uint32_t pinned = 0;  // xmm registers (bit per id) the current op still reads
+
+  // What the cache holds where paths join: at a target reached only by
+  // forward jumps, the copies every arriving path agrees on (all clean,
+  // since jumps write back first). A loop head starts empty.
+  using cacheState = std::array<const double*, 16>;
+  std::vector<char> backwardTarget;
+  std::vector<int32_t> joinOf;      // per op: its entry in joined, for targets
+  std::vector<cacheState> joined;
+  std::vector<char> hasJoin;
+  bool skipNext = false;  // the next op was folded into this one
 
   mem slot(int64_t index) { return mem{r13, static_cast<int32_t>(index * 8)}; }
   mem linkSlot(int32_t link) { return slot(linkBase + link); }
@@ -249,7 +294,9 @@ class emitter {
   void writeLink(int32_t link, gpr pointer) {
     if (link >= 0) a.mov(linkSlot(link), pointer);
   }
+  // A call may read any cell and changes every xmm register.
   void callFunction(const void* fn) {
+    flushDirty();
     a.movImm(rax, reinterpret_cast<uint64_t>(fn));
     a.call(rax);
     forgetAll();
@@ -263,15 +310,50 @@ class emitter {
   }
   int findCached(const double* cell);
   int claimCache(const double* cell);
+  void writeBack(size_t i) { a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]}); }
+  void storeDirty();
+  void flushDirty();
+  // Only after a write-back: a forgotten register newer than its cell would
+  // be a lost assignment.
   void forgetAll() {
-    for (cachedCell& c : cache) c.cell = nullptr;
+    assert(dirtyMask == 0);
+    cacheCell.fill(nullptr);
   }
+  void markDirty(const double* cell) {
+    for (size_t i = 0; i < cacheCell.size(); i++)
+      if (cacheCell[i] == cell) dirtyMask |= 1u << i;
+  }
+  void jumpTo(int32_t target) {
+    noteJump(target);
+    a.jmp(labels[target]);
+  }
+  void jumpIfTo(cond c, int32_t target) {
+    noteJump(target);
+    a.jcc(c, labels[target]);
+  }
+  void noteJump(int32_t target);
+  void enterTarget(size_t i);
+  bool emitCompareAndJump(size_t i);
+  void pairTrigOps();
+  bool writesCell(const vmOp& op, const double* cell) const;
+  bool emitTrigHalf(size_t i);
   void reloadCache();
+  void pin(const source& s) {
+    if (s.inRegister) pinned |= 1u << s.reg.id;
+  }
+  // Before code reads or writes a cell through a run-time address: unless
+  // the address can only be a memory slot, it may name a variable.
+  void beforeLinkAccess(const cellRef& ref) {
+    if (ref.isLink() && !linkToMemory[ref.index]) flushDirty();
+  }
   int cachedValue(const double* key, const cellRef& ref);
   void load(xmm x, const cellRef& ref, int stackReg);
   source operand(const cellRef& ref, int stackReg, gpr scratch);
   void storeCell(const cellRef& ref, xmm x);
   void storeResult(xmm x, const cellRef& r, int reg);
+  xmm resultRegister(const cellRef& r, int rReg);
+  void finishResult(xmm d, const cellRef& r, int rReg);
+  void emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg);
 
   void jumpIfFalse(xmm x, label to);
   void arith(sdOp op, xmm dst, const source& b) {
@@ -289,7 +371,7 @@ class emitter {
   void emitStore(const vmOp& op, int bReg);
   void emitSet(const vmOp& op);
   void emitNative(const vmOp& op);
-  void emitMem(const vmOp& op);
+  void emitMem(const vmOp& op, int aReg);
   void emitLogicTest(const vmOp& op);
   void emitLoopInit(const vmOp& op);
   void emitWhileNext(const vmOp& op);
@@ -298,33 +380,79 @@ class emitter {
 };
 
 int emitter::findCached(const double* cell) {
-  for (size_t i = 0; i < cacheRegs.size(); i++)
-    if (cache[i].cell == cell) {
-      cache[i].lastUse = ++useClock;
+  for (size_t i = 0; i < cacheCell.size(); i++)
+    if (cacheCell[i] == cell) {
+      lastUse[i] = ++useClock;
       return cacheRegs[i];
     }
   return -1;
 }
 
-// A register for the cell: a free one, or the one used longest ago.
+// A register for the cell: a free one, or the one used longest ago (its
+// value written back first when newer than its cell). Never one the current
+// operation still reads.
 int emitter::claimCache(const double* cell) {
-  size_t pick = 0;
+  size_t pick = cacheRegs.size();
   for (size_t i = 0; i < cacheRegs.size(); i++) {
-    if (!cache[i].cell) {
+    if (pinned & (1u << cacheRegs[i])) continue;
+    if (!cacheCell[i]) {
       pick = i;
       break;
     }
-    if (cache[i].lastUse < cache[pick].lastUse) pick = i;
+    if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
   }
-  cache[pick] = {cell, ++useClock};
+  if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
+  dirtyMask &= ~(1u << pick);
+  cacheCell[pick] = cell;
+  lastUse[pick] = ++useClock;
   return cacheRegs[pick];
 }
 
-// After a call on a path that rejoins code expecting the cache intact: the
-// cells are current, so the registers are simply read again.
+void emitter::noteJump(int32_t target) {
+  if (backwardTarget[target]) return;
+  const int32_t j = joinOf[target];
+  if (!hasJoin[j]) {
+    joined[j] = cacheCell;
+    hasJoin[j] = 1;
+    return;
+  }
+  for (size_t i = 0; i < cacheCell.size(); i++)
+    if (joined[j][i] != cacheCell[i]) joined[j][i] = nullptr;
+}
+
+// The cache on arrival at a jump target: what the jumps and the code
+// falling in agree on.
+void emitter::enterTarget(size_t i) {
+  flushDirty();
+  const bool fallsIn = i == 0 || prog.ops[i - 1].code != vmOpCode::jump;
+  const int32_t j = joinOf[i];
+  if (backwardTarget[i] || !hasJoin[j]) {
+    forgetAll();
+  } else {
+    for (size_t k = 0; k < cacheCell.size(); k++)
+      if (!fallsIn || cacheCell[k] != joined[j][k]) cacheCell[k] = fallsIn ? nullptr : joined[j][k];
+  }
+  a.bind(labels[i]);
+}
+
+// Writes every register newer than its cell back, leaving them marked so:
+// for a path that rejoins one where they were not written.
+void emitter::storeDirty() {
+  for (uint32_t m = dirtyMask; m; m &= m - 1) writeBack(static_cast<size_t>(__builtin_ctz(m)));
+}
+
+// Before a call, a jump, a jump target or a run-time address: the cells
+// become current.
+void emitter::flushDirty() {
+  storeDirty();
+  dirtyMask = 0;
+}
+
+// After a call on a path that rejoins code expecting the cache intact (the
+// path wrote them back before the call).
 void emitter::reloadCache() {
   for (size_t i = 0; i < cacheRegs.size(); i++)
-    if (cache[i].cell) a.movsd(xmm{cacheRegs[i]}, fixedCell(cache[i].cell, r10));
+    if (cacheCell[i]) a.movsd(xmm{cacheRegs[i]}, fixedCell(cacheCell[i], r10));
 }
 
 // The register holding the cell's value, loading it when not yet cached.
@@ -339,6 +467,7 @@ int emitter::cachedValue(const double* key, const cellRef& ref) {
 
 // A value into x: from its stack register, the cache or its cell.
 void emitter::load(xmm x, const cellRef& ref, int stackReg) {
+  beforeLinkAccess(ref);
   if (stackReg) {
     a.movapd(x, xmm{static_cast<uint8_t>(stackReg)});
   } else if (const double* key = cacheKey(ref)) {
@@ -349,20 +478,67 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
 }
 
 source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
+  beforeLinkAccess(ref);
   if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
   if (const double* key = cacheKey(ref)) return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref))}, {}};
   return {false, x0, cellAt(ref, scratch)};
 }
 
-// Writes x to a variable, constant or temp cell (never a link) and keeps
-// the copy of a cacheable one.
+// Writes x to a variable, constant or temp cell (never a link): a variable
+// or constant only into its register, written back later.
 void emitter::storeCell(const cellRef& ref, xmm x) {
-  a.movsd(cellAt(ref, r11), x);
-  if (const double* key = cacheKey(ref)) {
-    int r = findCached(key);
-    if (r < 0) r = claimCache(key);
-    a.movapd(xmm{static_cast<uint8_t>(r)}, x);
+  const double* key = cacheKey(ref);
+  if (!key) {
+    a.movsd(cellAt(ref, r11), x);
+    return;
   }
+  pinned |= 1u << x.id;
+  int r = findCached(key);
+  if (r < 0) r = claimCache(key);
+  pinned = 0;
+  a.movapd(xmm{static_cast<uint8_t>(r)}, x);
+  markDirty(key);
+}
+
+// Where a value op computes: its stack register, the register of the
+// variable it writes, or xmm0 for a temp cell.
+xmm emitter::resultRegister(const cellRef& r, int rReg) {
+  if (rReg) return xmm{static_cast<uint8_t>(rReg)};
+  if (const double* key = cacheKey(r)) {
+    int reg = findCached(key);
+    if (reg < 0) reg = claimCache(key);
+    return xmm{static_cast<uint8_t>(reg)};
+  }
+  return x0;
+}
+
+void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
+  if (rReg) return;
+  if (const double* key = cacheKey(r)) {
+    markDirty(key);
+    return;
+  }
+  a.movsd(cellAt(r, r11), d);
+}
+
+// a op b straight into the result's register where the operands allow.
+void emitter::emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg) {
+  const source av = operand(op.a, aReg, r10);
+  pin(av);
+  const source bv = operand(op.b, bReg, r11);
+  pin(bv);
+  const xmm d = resultRegister(op.r, rReg);
+  pinned = 0;
+  const bool aInD = av.inRegister && av.reg.id == d.id;
+  const bool bInD = bv.inRegister && bv.reg.id == d.id;
+  const xmm w = bInD && !aInD ? x0 : d;  // b must survive the copy of a
+  if (av.inRegister)
+    a.movapd(w, av.reg);
+  else
+    a.movsd(w, av.cell);
+  arith(code, w, bv);
+  a.movapd(d, w);
+  finishResult(d, op.r, rReg);
 }
 
 // A value op's result: a stack register, a temp, or (for `x = a*b`) the
@@ -386,11 +562,7 @@ void emitter::jumpIfFalse(xmm x, label to) {
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
 bool emitter::planStatement(size_t first, size_t end) {
-  struct use {
-    int32_t op = -1;
-    int which = 0;
-  };
-  std::vector<use> reader(static_cast<size_t>(prog.tempCount));
+  reader.assign(static_cast<size_t>(prog.tempCount), use{});
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
     if (op.a.space == cellSpace::temp) reader[op.a.index] = {static_cast<int32_t>(k), 1};
@@ -406,8 +578,8 @@ bool emitter::planStatement(size_t first, size_t end) {
       if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
     return true;
   };
-  std::vector<int32_t> stack;  // temps now in registers, bottom first
-  std::vector<int8_t> inRegister(static_cast<size_t>(prog.tempCount), 0);
+  stack.clear();  // temps now in registers, bottom first
+  inRegister.assign(static_cast<size_t>(prog.tempCount), 0);
   int deepest = 0;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
@@ -508,14 +680,132 @@ bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
   return false;
 }
 
+// Whether the op may change the cell: by name, as its result, or through
+// a run-time address or a native row that may name any variable.
+bool emitter::writesCell(const vmOp& op, const double* cell) const {
+  if (op.code == vmOpCode::native) return true;
+  if (op.code == vmOpCode::store || op.code == vmOpCode::set) {
+    if (op.a.isLink()) return !linkToMemory[op.a.index];
+    return op.a.space == cellSpace::fixed && op.a.fixed == cell;
+  }
+  return producesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
+}
+
+// Pairs each sin or cos of a variable with a later cos or sin of it when
+// every path to the second runs the first last, with nothing in between
+// that may change the variable: no jump from before the first or from the
+// second on lands between them. Looks a bounded way ahead, so compiling
+// stays linear.
+void emitter::pairTrigOps() {
+  const size_t n = prog.ops.size();
+  if (trigOpCount(prog) < 2) return;
+  trigCell.assign(n, -1);
+  trigFirst.assign(n, 0);
+  std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
+  for (size_t k = 0; k < n; k++) {
+    const int32_t t = prog.ops[k].target;
+    if (t < 0) continue;
+    firstSource[t] = std::min(firstSource[t], static_cast<int32_t>(k));
+    lastSource[t] = std::max(lastSource[t], static_cast<int32_t>(k));
+  }
+  int32_t next = 0;
+  constexpr size_t kLookAhead = 96;
+  for (size_t s = 0; s < n; s++) {
+    if (!isTrig(prog.ops[s]) || trigCell[s] >= 0) continue;
+    const double* x = prog.ops[s].a.fixed;
+    const auto want = vmRowAt(prog.ops[s].row)->value1 == rowSin ? rowCos : rowSin;
+    int32_t reachedFrom = -1;  // latest jump into the stretch so far
+    for (size_t k = s + 1; k < n && k < s + kLookAhead; k++) {
+      if (shape.isTarget[k]) {
+        if (firstSource[k] <= static_cast<int32_t>(s)) break;
+        reachedFrom = std::max(reachedFrom, lastSource[k]);
+      }
+      const vmOp& op = prog.ops[k];
+      if (isTrig(op) && op.a.fixed == x && vmRowAt(op.row)->value1 == want && trigCell[k] < 0 &&
+          reachedFrom < static_cast<int32_t>(k)) {
+        trigCell[s] = trigCell[k] = next++;
+        trigFirst[s] = 1;
+        break;
+      }
+      if (writesCell(op, x)) break;
+    }
+  }
+}
+
+double sinKeepCos(double x, double* other) {
+  double s, c;
+  ::sincos(x, &s, &c);
+  *other = c;
+  return s;
+}
+
+double cosKeepSin(double x, double* other) {
+  double s, c;
+  ::sincos(x, &s, &c);
+  *other = s;
+  return c;
+}
+
+// The halves of a paired sin and cos. The C library computes sincos with
+// the very code of sin and cos, so the results are the same to the bit.
+bool emitter::emitTrigHalf(size_t i) {
+  if (trigCell.empty() || trigCell[i] < 0) return false;
+  const vmOp& op = prog.ops[i];
+  const mem other = slot(trigBase + trigCell[i]);
+  if (trigFirst[i]) {
+    load(x0, op.a, 0);
+    a.lea(rdi, other);
+    const bool sine = vmRowAt(op.row)->value1 == rowSin;
+    callFunction(sine ? reinterpret_cast<const void*>(sinKeepCos) : reinterpret_cast<const void*>(cosKeepSin));
+  } else {
+    a.movsd(x0, other);
+  }
+  storeResult(x0, op.r, regR[i]);
+  return true;
+}
+
+// A comparison whose only reader is the jumpIfFalse right after it: the
+// flags decide the jump, no 0 or 1 is made. Jumps when the comparison
+// fails, unordered operands included, as the 0 it would have made does.
+bool emitter::emitCompareAndJump(size_t i) {
+  const vmOp& op = prog.ops[i];
+  if (op.code != vmOpCode::value2 || i + 1 >= prog.ops.size() || !regR[i] || shape.isTarget[i + 1]) return false;
+  const vmOp& next = prog.ops[i + 1];
+  if (next.code != vmOpCode::jumpIfFalse || !(next.a == op.r) || regA[i + 1] != regR[i]) return false;
+  const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
+  if (!row) return false;
+  const auto fn = row->value2;
+  cond whenFalse;
+  if (fn == rowBelow) whenFalse = belowEq;
+  else if (fn == rowBelowEq) whenFalse = below;
+  else if (fn == rowAbove) whenFalse = belowEq;
+  else if (fn == rowAboveEq) whenFalse = below;
+  else if (fn == rowEqual) whenFalse = belowEq;
+  else if (fn == rowNotEqual) whenFalse = above;
+  else return false;
+  load(x0, op.a, regA[i]);
+  load(x1, op.b, regB[i]);
+  flushDirty();
+  if (fn == rowEqual || fn == rowNotEqual) {
+    a.sd(subsd, x1, x0);
+    a.pd(andpd, x1, slot(kAbsMask));
+    a.movsd(x0, slot(kThreshold));
+    a.pd(ucomisd, x0, x1);  // threshold > |b - a|
+  } else if (fn == rowBelow || fn == rowBelowEq) {
+    a.pd(ucomisd, x1, x0);
+  } else {
+    a.pd(ucomisd, x0, x1);
+  }
+  jumpIfTo(whenFalse, next.target);
+  skipNext = true;
+  return true;
+}
+
 void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
   if (op.code == vmOpCode::binary &&
       (op.bin == binaryOp::mul || op.bin == binaryOp::div || op.bin == binaryOp::add || op.bin == binaryOp::sub)) {
-    load(x0, op.a, aReg);
-    const source b = operand(op.b, bReg, r11);
     static constexpr sdOp codes[] = {mulsd, divsd, addsd, subsd};
-    arith(codes[static_cast<int>(op.bin)], x0, b);
-    storeResult(x0, op.r, rReg);
+    emitArith(codes[static_cast<int>(op.bin)], op, aReg, bReg, rReg);
     return;
   }
   if (op.code == vmOpCode::negate) {
@@ -549,6 +839,7 @@ void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
 void emitter::emitStore(const vmOp& op, int bReg) {
   const auto fn = vmRowAt(op.row)->value2;
   const bool viaLink = op.a.isLink();
+  beforeLinkAccess(op.a);
   if (bReg) a.movapd(x1, xmm{static_cast<uint8_t>(bReg)});
   if (viaLink) {
     a.mov(rbx, linkSlot(op.a.index));
@@ -592,12 +883,14 @@ void emitter::emitStore(const vmOp& op, int bReg) {
 // a = b; the result is b's cell.
 void emitter::emitSet(const vmOp& op) {
   if (op.b.isLink()) {
+    beforeLinkAccess(op.b);
     a.mov(rcx, linkSlot(op.b.index));
     a.movsd(x0, mem{rcx});
   } else {
     load(x0, op.b, 0);
   }
   if (op.a.isLink()) {
+    beforeLinkAccess(op.a);
     a.mov(rdx, linkSlot(op.a.index));
     a.movsd(mem{rdx}, x0);
     if (!linkToMemory[op.a.index]) forgetAll();
@@ -610,7 +903,7 @@ void emitter::emitSet(const vmOp& op) {
   }
 }
 
-void emitter::emitMem(const vmOp& op) {
+void emitter::emitMem(const vmOp& op, int aReg) {
   if (op.code == vmOpCode::gmemIndex) {
     load(x0, op.a, 0);
     a.movImm(rdi, reinterpret_cast<uint64_t>(prog.memory));
@@ -623,7 +916,7 @@ void emitter::emitMem(const vmOp& op) {
   // gives INT32_MIN for anything out of range, which the slow path refuses.
   memoryRecord* record = &prog.memory->mem;
   const label slow = a.newLabel(), done = a.newLabel();
-  load(x6, op.a, 0);
+  load(x6, op.a, aReg);
   a.movapd(x0, x6);
   a.sd(addsd, x0, slot(kIndexBias));
   a.cvttsd2si(rax, x0);
@@ -645,6 +938,7 @@ void emitter::emitMem(const vmOp& op) {
   a.movapd(x0, x6);
   a.movImm(rdi, reinterpret_cast<uint64_t>(record));
   a.lea(rsi, cellAt(op.r, rsi));
+  storeDirty();
   a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
   a.call(rax);
   reloadCache();  // the fast path kept them; both paths go on alike
@@ -687,6 +981,7 @@ void emitter::emitNative(const vmOp& op) {
 void emitter::emitLogicTest(const vmOp& op) {
   const label undecided = a.newLabel();
   load(x0, op.a, 0);
+  flushDirty();
   a.pd(andpd, x0, slot(kAbsMask));
   a.movsd(x6, slot(kThreshold));
   a.pd(ucomisd, x6, x0);  // above: the value is false
@@ -698,7 +993,7 @@ void emitter::emitLogicTest(const vmOp& op) {
     a.movImm(rax, 0x3FF0000000000000ull);  // 1.0
   }
   a.mov(cellAt(op.r, r11), rax);
-  a.jmp(labels[op.target]);
+  jumpTo(op.target);
   a.bind(undecided);
 }
 
@@ -710,7 +1005,7 @@ void emitter::emitLoopInit(const vmOp& op) {
   a.cmp32(rax, 1);
   a.jcc(greaterEq, runs);
   if (op.out >= 0) writeLink(op.out, rbx);
-  a.jmp(labels[op.target]);
+  jumpTo(op.target);
   a.bind(runs);
   a.movsxd(rax, rax);
   a.mov(slot(counterBase + op.counter), rax);
@@ -723,10 +1018,11 @@ void emitter::emitWhileNext(const vmOp& op) {
     writeLink(op.out, rbx);
   }
   load(x0, op.a, 0);
+  flushDirty();
   jumpIfFalse(x0, done);
   a.inc(slot(counterBase + op.counter));
   a.cmp(slot(counterBase + op.counter), kMaxLoopRuns);
-  a.jcc(less, labels[op.target]);
+  jumpIfTo(less, op.target);
   a.bind(done);
 }
 
@@ -736,17 +1032,27 @@ void emitter::emitOp(size_t i) {
     case vmOpCode::binary:
     case vmOpCode::negate:
     case vmOpCode::value1:
-    case vmOpCode::value2: emitValue(op, regA[i], regB[i], regR[i]); break;
+      if (op.code == vmOpCode::value1 && emitTrigHalf(i)) break;
+      [[fallthrough]];
+    case vmOpCode::value2:
+      if (op.code == vmOpCode::value2 && emitCompareAndJump(i)) break;
+      emitValue(op, regA[i], regB[i], regR[i]);
+      break;
     case vmOpCode::store: emitStore(op, regB[i]); break;
     case vmOpCode::set: emitSet(op); break;
     case vmOpCode::memIndex:
-    case vmOpCode::gmemIndex: emitMem(op); break;
+    case vmOpCode::gmemIndex: emitMem(op, regA[i]); break;
     case vmOpCode::native: emitNative(op); break;
     case vmOpCode::jumpIfFalse:
       load(x0, op.a, regA[i]);
+      flushDirty();
+      noteJump(op.target);
       jumpIfFalse(x0, labels[op.target]);
       break;
-    case vmOpCode::jump: a.jmp(labels[op.target]); break;
+    case vmOpCode::jump:
+      flushDirty();
+      jumpTo(op.target);
+      break;
     case vmOpCode::andTest:
     case vmOpCode::orTest: emitLogicTest(op); break;
     case vmOpCode::andFinish:
@@ -757,8 +1063,9 @@ void emitter::emitOp(size_t i) {
       break;
     case vmOpCode::loopInit: emitLoopInit(op); break;
     case vmOpCode::loopNext:
+      flushDirty();
       a.dec(slot(counterBase + op.counter));
-      a.jcc(greater, labels[op.target]);
+      jumpIfTo(greater, op.target);
       break;
     case vmOpCode::whileInit: a.movImm32(slot(counterBase + op.counter), 0); break;
     case vmOpCode::whileNext: emitWhileNext(op); break;
@@ -782,8 +1089,11 @@ void emitter::emitPrologue(label body, label frameTop) {
   a.mov(r14, rsi);
   a.mov(r15, rdx);
   a.mov(rbp, rcx);
+  // A frame's samples live only in their registers until written back:
+  // marked newer than their cells on both ways in.
   const xmm left{static_cast<uint8_t>(claimCache(prog.spl0))};
   const xmm right{static_cast<uint8_t>(claimCache(prog.spl1))};
+  dirtyMask = 3;
   a.test(r12, r12);
   a.jcc(notEqual, frameTop);
   a.movsd(left, fixedCell(prog.spl0, r10));
@@ -792,12 +1102,11 @@ void emitter::emitPrologue(label body, label frameTop) {
   a.bind(frameTop);
   a.movsd(left, mem{r12});
   a.movsd(right, mem{r12, 0, static_cast<int8_t>(r15), 0});
-  a.movsd(fixedCell(prog.spl0, r10), left);
-  a.movsd(fixedCell(prog.spl1, r10), right);
   a.bind(body);
 }
 
 void emitter::emitEpilogue(label frameTop) {
+  flushDirty();
   if (framed) {
     const label exit = a.newLabel();
     a.test(r12, r12);
@@ -824,33 +1133,41 @@ bool emitter::build() {
   for (const vmOp& op : prog.ops)
     if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
   planRegisters();
-  a.bytes.reserve(64 + n * 24);
+  pairTrigOps();
+  a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
+  joinOf.assign(n + 1, -1);
+  int32_t targets = 0;
   for (size_t i = 0; i <= n; i++)
-    if (shape.isTarget[i]) labels[i] = a.newLabel();
+    if (shape.isTarget[i]) {
+      labels[i] = a.newLabel();
+      joinOf[i] = targets++;
+    }
   const label body = a.newLabel(), frameTop = a.newLabel();
   emitPrologue(body, frameTop);
+  backwardTarget.assign(n + 1, 0);
+  for (size_t k = 0; k < n; k++)
+    if (prog.ops[k].target >= 0 && static_cast<size_t>(prog.ops[k].target) <= k) backwardTarget[prog.ops[k].target] = 1;
+  joined.assign(static_cast<size_t>(targets), cacheState{});
+  hasJoin.assign(static_cast<size_t>(targets), 0);
   for (size_t i = 0; i < n; i++) {
-    if (shape.isTarget[i]) {
-      forgetAll();
-      a.bind(labels[i]);
+    if (shape.isTarget[i]) enterTarget(i);
+    if (skipNext) {
+      skipNext = false;
+      continue;
     }
     emitOp(i);
   }
-  if (shape.isTarget[n]) {
-    forgetAll();
-    a.bind(labels[n]);
-  }
+  if (shape.isTarget[n]) enterTarget(n);
   emitEpilogue(frameTop);
   return a.resolve();
 }
 
 // Code memory is written while writable, then made read+execute: never both.
-bool install(nativeCode& code, const std::vector<uint8_t>& bytes) {
-  const size_t size = bytes.size();
+bool install(nativeCode& code, const uint8_t* bytes, size_t size) {
   void* text = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (text == MAP_FAILED) return false;
-  std::memcpy(text, bytes.data(), size);
+  std::memcpy(text, bytes, size);
   if (mprotect(text, size, PROT_READ | PROT_EXEC) != 0) {
     munmap(text, size);
     return false;
@@ -881,7 +1198,7 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
     emitter e(program, cells);
-    if (!e.build() || !install(*code, e.a.bytes)) return nullptr;
+    if (!e.build() || !install(*code, e.a.code(), e.a.size())) return nullptr;
     code->run = runNative;
     if (e.hasFrameLoop()) code->runFrames = runNativeFrames;
     code->backendName = "native";

@@ -9,28 +9,29 @@ label assembler::newLabel() {
   return static_cast<label>(labelAt.size() - 1);
 }
 
-void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(bytes.size()); }
+void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(at); }
 
 bool assembler::resolve() {
   for (const fixup& f : fixups) {
     const int32_t target = labelAt[static_cast<size_t>(f.to)];
     if (target < 0) return false;
     const int32_t distance = target - static_cast<int32_t>(f.at + 4);
-    std::memcpy(&bytes[f.at], &distance, 4);
+    std::memcpy(&buf[f.at], &distance, 4);
   }
   fixups.clear();
   return true;
 }
 
 void assembler::put32(uint32_t v) {
-  for (int i = 0; i < 4; i++) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  std::memcpy(&buf[at], &v, 4);  // little-endian, as x86 is
+  at += 4;
 }
 
 // REX is left out when it would say nothing: no 64-bit operand size and no
 // register above 7.
 void assembler::rex(bool w, int reg, int index, int base) {
   const int bits = (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index >= 0 && (index & 8) ? 2 : 0) | (base & 8 ? 1 : 0);
-  if (bits) bytes.push_back(static_cast<uint8_t>(0x40 | bits));
+  if (bits) put(static_cast<uint8_t>(0x40 | bits));
 }
 
 // ModRM (and SIB and displacement) for a memory operand. A base of rbp or
@@ -39,40 +40,44 @@ void assembler::modrm(int reg, const mem& m) {
   const int base = m.base & 7;
   const bool sib = m.index >= 0 || base == 4;
   const int mod = m.disp == 0 && base != 5 ? 0 : m.disp >= -128 && m.disp <= 127 ? 1 : 2;
-  bytes.push_back(static_cast<uint8_t>(mod << 6 | (reg & 7) << 3 | (sib ? 4 : base)));
+  put(static_cast<uint8_t>(mod << 6 | (reg & 7) << 3 | (sib ? 4 : base)));
   if (sib) {
     const int index = m.index >= 0 ? m.index & 7 : 4;
-    bytes.push_back(static_cast<uint8_t>(m.scale << 6 | index << 3 | base));
+    put(static_cast<uint8_t>(m.scale << 6 | index << 3 | base));
   }
-  if (mod == 1) bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(m.disp)));
+  if (mod == 1) put(static_cast<uint8_t>(static_cast<int8_t>(m.disp)));
   if (mod == 2) put32(static_cast<uint32_t>(m.disp));
 }
 
 void assembler::sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
-  bytes.push_back(prefix);
+  room();
+  put(prefix);
   rex(false, reg, m.index, m.base);
-  bytes.push_back(0x0F);
-  bytes.push_back(opcode);
+  put(0x0F);
+  put(opcode);
   modrm(reg, m);
 }
 
 void assembler::sse(uint8_t prefix, uint8_t opcode, int reg, int rm) {
-  bytes.push_back(prefix);
+  room();
+  put(prefix);
   rex(false, reg, -1, rm);
-  bytes.push_back(0x0F);
-  bytes.push_back(opcode);
+  put(0x0F);
+  put(opcode);
   modrm(reg, rm);
 }
 
 void assembler::op(bool wide, uint8_t opcode, int reg, const mem& m) {
+  room();
   rex(wide, reg, m.index, m.base);
-  bytes.push_back(opcode);
+  put(opcode);
   modrm(reg, m);
 }
 
 void assembler::op(bool wide, uint8_t opcode, int reg, gpr rm) {
+  room();
   rex(wide, reg, -1, rm);
-  bytes.push_back(opcode);
+  put(opcode);
   modrm(reg, rm);
 }
 
@@ -81,28 +86,32 @@ void assembler::group1(bool wide, int ext, gpr r, int32_t value) {
   const bool small = value >= -128 && value <= 127;
   op(wide, small ? 0x83 : 0x81, ext, r);
   if (small)
-    bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(value)));
+    put(static_cast<uint8_t>(static_cast<int8_t>(value)));
   else
     put32(static_cast<uint32_t>(value));
 }
 
 void assembler::roundsd(xmm dst, xmm src, uint8_t mode) {
-  bytes.push_back(0x66);
+  room();
+  put(0x66);
   rex(false, dst.id, -1, src.id);
-  bytes.insert(bytes.end(), {0x0F, 0x3A, 0x0B});
+  put(0x0F);
+  put(0x3A);
+  put(0x0B);
   modrm(dst.id, src.id);
-  bytes.push_back(mode);
+  put(mode);
 }
 
 void assembler::movImm(gpr r, uint64_t value) {
+  room();
   if (value <= 0xFFFFFFFFu) {  // the 32-bit form clears the upper half
     rex(false, 0, -1, r);
-    bytes.push_back(static_cast<uint8_t>(0xB8 + (r & 7)));
+    put(static_cast<uint8_t>(0xB8 + (r & 7)));
     put32(static_cast<uint32_t>(value));
     return;
   }
   rex(true, 0, -1, r);
-  bytes.push_back(static_cast<uint8_t>(0xB8 + (r & 7)));
+  put(static_cast<uint8_t>(0xB8 + (r & 7)));
   put32(static_cast<uint32_t>(value));
   put32(static_cast<uint32_t>(value >> 32));
 }
@@ -113,49 +122,58 @@ void assembler::movImm32(const mem& dst, int32_t value) {
 }
 
 void assembler::movzxByte(gpr dst32, gpr src8) {
+  room();
   rex(false, dst32, -1, src8);
-  bytes.insert(bytes.end(), {0x0F, 0xB6});
+  put(0x0F);
+  put(0xB6);
   modrm(dst32, src8);
 }
 
 void assembler::shr32(gpr r, uint8_t count) {
   op(false, 0xC1, 5, r);
-  bytes.push_back(count);
+  put(count);
 }
 
 void assembler::cmp(const mem& m, int32_t value) {
   const bool small = value >= -128 && value <= 127;
   op(true, small ? 0x83 : 0x81, 7, m);
   if (small)
-    bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(value)));
+    put(static_cast<uint8_t>(static_cast<int8_t>(value)));
   else
     put32(static_cast<uint32_t>(value));
 }
 
 void assembler::setcc(cond c, gpr r8) {
-  bytes.insert(bytes.end(), {0x0F, static_cast<uint8_t>(0x90 | c)});
+  room();
+  put(0x0F);
+  put(static_cast<uint8_t>(0x90 | c));
   modrm(0, r8);
 }
 
 void assembler::push(gpr r) {
+  room();
   rex(false, 0, -1, r);
-  bytes.push_back(static_cast<uint8_t>(0x50 + (r & 7)));
+  put(static_cast<uint8_t>(0x50 + (r & 7)));
 }
 
 void assembler::pop(gpr r) {
+  room();
   rex(false, 0, -1, r);
-  bytes.push_back(static_cast<uint8_t>(0x58 + (r & 7)));
+  put(static_cast<uint8_t>(0x58 + (r & 7)));
 }
 
 void assembler::jmp(label l) {
-  bytes.push_back(0xE9);
-  fixups.push_back({static_cast<uint32_t>(bytes.size()), l});
+  room();
+  put(0xE9);
+  fixups.push_back({static_cast<uint32_t>(at), l});
   put32(0);
 }
 
 void assembler::jcc(cond c, label l) {
-  bytes.insert(bytes.end(), {0x0F, static_cast<uint8_t>(0x80 | c)});
-  fixups.push_back({static_cast<uint32_t>(bytes.size()), l});
+  room();
+  put(0x0F);
+  put(static_cast<uint8_t>(0x80 | c));
+  fixups.push_back({static_cast<uint32_t>(at), l});
   put32(0);
 }
 

@@ -6,6 +6,7 @@
 // one does the least that works.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +41,9 @@ using label = int32_t;
 
 class assembler {
  public:
-  std::vector<uint8_t> bytes;
+  const uint8_t* code() const { return buf.data(); }
+  size_t size() const { return at; }
+  void reserve(size_t n) { buf.resize(n + 16); }
 
   label newLabel();
   void bind(label l);
@@ -91,7 +94,10 @@ class assembler {
   void push(gpr r);
   void pop(gpr r);
   void call(gpr r) { op(false, 0xFF, gpr(2), r); }
-  void ret() { bytes.push_back(0xC3); }
+  void ret() {
+    room();
+    put(0xC3);
+  }
   void jmp(label l);
   void jcc(cond c, label l);
 
@@ -102,11 +108,19 @@ class assembler {
     label to;
   };
   std::vector<fixup> fixups;
+  // Bytes go into buf at `at`; every instruction first makes room for the
+  // longest one (15 bytes), so the byte writes need no checks.
+  std::vector<uint8_t> buf;
+  size_t at = 0;
 
+  void room() {
+    if (at + 16 > buf.size()) buf.resize(buf.size() * 2 + 64);
+  }
+  void put(uint8_t b) { buf[at++] = b; }
   void put32(uint32_t v);
   void rex(bool w, int reg, int index, int base);
   void modrm(int reg, const mem& m);
-  void modrm(int reg, int rm) { bytes.push_back(static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7))); }
+  void modrm(int reg, int rm) { put(static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7))); }
   void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m);
   void sse(uint8_t prefix, uint8_t opcode, int reg, int rm);
   void op(bool wide, uint8_t opcode, int reg, const mem& m);
