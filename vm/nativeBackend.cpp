@@ -372,6 +372,14 @@ class emitter {
   void emitSet(const vmOp& op);
   void emitNative(const vmOp& op);
   void emitMem(const vmOp& op, int aReg);
+  void emitSlowPaths();
+  struct slowMemPath {
+    label entry, back;
+    mem temp;
+    cacheState cells;
+    uint32_t dirty;
+  };
+  std::vector<slowMemPath> slowPaths;
   void emitLogicTest(const vmOp& op);
   void emitLoopInit(const vmOp& op);
   void emitWhileNext(const vmOp& op);
@@ -914,36 +922,50 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   }
   // Fast path: the page exists. Index toInt32(x + 0.00001); cvttsd2si
   // gives INT32_MIN for anything out of range, which the slow path refuses.
+  // The slow path is emitted after the section's code (emitSlowPaths), so
+  // the fast one runs straight through.
   memoryRecord* record = &prog.memory->mem;
-  const label slow = a.newLabel(), done = a.newLabel();
   load(x6, op.a, aReg);
+  const slowMemPath path{a.newLabel(), a.newLabel(), cellAt(op.r, rsi), cacheCell, dirtyMask};
   a.movapd(x0, x6);
   a.sd(addsd, x0, slot(kIndexBias));
   a.cvttsd2si(rax, x0);
   a.cmp32(rax, kMemSlots);
-  a.jcc(aboveEq, slow);
-  a.movImm(rcx, reinterpret_cast<uint64_t>(&record->pages));
-  a.mov(rcx, mem{rcx});
+  a.jcc(aboveEq, path.entry);
+  a.mov(rcx, fixedCell(reinterpret_cast<const double*>(&record->pages), rcx));
   a.test(rcx, rcx);
-  a.jcc(equal, slow);
+  a.jcc(equal, path.entry);
   a.mov(rdx, rax);
   a.shr32(rdx, 14);
   a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
   a.test(rcx, rcx);
-  a.jcc(equal, slow);
+  a.jcc(equal, path.entry);
   a.and32(rax, kMemPageCells - 1);
   a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
-  a.jmp(done);
-  a.bind(slow);
-  a.movapd(x0, x6);
-  a.movImm(rdi, reinterpret_cast<uint64_t>(record));
-  a.lea(rsi, cellAt(op.r, rsi));
-  storeDirty();
-  a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
-  a.call(rax);
-  reloadCache();  // the fast path kept them; both paths go on alike
-  a.bind(done);
+  a.bind(path.back);
+  slowPaths.push_back(path);
   writeLink(op.out, rax);
+}
+
+// The slow paths of `_mem`: find or refuse the slot through the memory
+// code, with the cache as it was at that access written back before the
+// call and read again after, then back to the fast path's end. x6 still
+// holds the index.
+void emitter::emitSlowPaths() {
+  memoryRecord* record = &prog.memory->mem;
+  for (const slowMemPath& path : slowPaths) {
+    a.bind(path.entry);
+    a.movapd(x0, x6);
+    a.movImm(rdi, reinterpret_cast<uint64_t>(record));
+    a.lea(rsi, path.temp);
+    cacheCell = path.cells;
+    dirtyMask = path.dirty;
+    storeDirty();
+    a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
+    a.call(rax);
+    reloadCache();
+    a.jmp(path.back);
+  }
 }
 
 void emitter::emitNative(const vmOp& op) {
@@ -1051,7 +1073,10 @@ void emitter::emitOp(size_t i) {
       break;
     case vmOpCode::jump:
       flushDirty();
-      jumpTo(op.target);
+      if (static_cast<size_t>(op.target) == i + 1)
+        noteJump(op.target);  // an empty else: arrive by falling through
+      else
+        jumpTo(op.target);
       break;
     case vmOpCode::andTest:
     case vmOpCode::orTest: emitLogicTest(op); break;
@@ -1160,6 +1185,7 @@ bool emitter::build() {
   }
   if (shape.isTarget[n]) enterTarget(n);
   emitEpilogue(frameTop);
+  emitSlowPaths();
   return a.resolve();
 }
 
