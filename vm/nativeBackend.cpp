@@ -320,7 +320,7 @@ class emitter {
     cacheCell.fill(nullptr);
   }
   void markDirty(const double* cell) {
-    for (size_t i = 0; i < cacheCell.size(); i++)
+    for (size_t i = 0; i < cacheRegs.size(); i++)
       if (cacheCell[i] == cell) dirtyMask |= 1u << i;
   }
   void jumpTo(int32_t target) {
@@ -388,7 +388,7 @@ class emitter {
 };
 
 int emitter::findCached(const double* cell) {
-  for (size_t i = 0; i < cacheCell.size(); i++)
+  for (size_t i = 0; i < cacheRegs.size(); i++)
     if (cacheCell[i] == cell) {
       lastUse[i] = ++useClock;
       return cacheRegs[i];
