@@ -1,10 +1,10 @@
 // The fixed rows of vmFunctionTable and the lookups over all rows.
 #include "vm/functionTable.h"
 
-#include <strings.h>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "vm/rowSemantics.h"
@@ -123,17 +123,92 @@ const builtinRow fixedRows[kFixedRowCount] = {
 
 std::vector<builtinRow> vmRuntimeRows;
 
-int vmFindRow(const char* name, int* paramCount) {
-  if (!name) return -1;
-  const int count = vmRowCount();
-  for (int i = 0; i < count; i++) {
-    const builtinRow* row = vmRowAt(i);
-    if (strcasecmp(row->name, name) == 0) {
-      if (paramCount) *paramCount = row->paramCount;
-      return i;
+namespace {
+
+// Names are matched ignoring case in the ASCII sense only, whatever the
+// locale, so an effect means the same thing on every machine.
+// A table, because folding is most of the work of a lookup.
+struct asciiFoldTable {
+  char of[256] = {};
+  constexpr asciiFoldTable() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+constexpr asciiFoldTable kFold;
+
+char foldAscii(char c) { return kFold.of[static_cast<unsigned char>(c)]; }
+
+bool sameNameIgnoringCase(const char* rowName, std::string_view name) {
+  for (char c : name) {
+    if (*rowName == 0 || foldAscii(*rowName) != foldAscii(c)) return false;
+    ++rowName;
+  }
+  return *rowName == 0;
+}
+
+uint32_t foldedNameHash(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : name) h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 16777619u;
+  return h;
+}
+
+// The fixed rows by name: an open-addressed table of row indexes, filled in
+// row order so that a probe meets an earlier row of the same name first.
+// Looking a name up used to compare it with every row in turn, which was
+// the biggest single cost of lexing.
+constexpr uint32_t kFixedIndexSlots = 128;  // a power of two, well above the row count
+
+struct fixedRowIndex {
+  struct slot {
+    signed char row = -1;  // -1: free
+    unsigned char length = 0;
+  };
+  slot slots[kFixedIndexSlots];
+
+  fixedRowIndex() {
+    for (int row = 0; row < kFixedRowCount; ++row) {
+      const std::string_view name = fixedRows[row].name;
+      uint32_t s = foldedNameHash(name) & (kFixedIndexSlots - 1);
+      while (slots[s].row >= 0) s = (s + 1) & (kFixedIndexSlots - 1);
+      slots[s] = {static_cast<signed char>(row), static_cast<unsigned char>(name.size())};
     }
   }
+
+  int find(std::string_view name) const {
+    for (uint32_t s = foldedNameHash(name) & (kFixedIndexSlots - 1); slots[s].row >= 0;
+         s = (s + 1) & (kFixedIndexSlots - 1)) {
+      if (slots[s].length == name.size() && sameNameIgnoringCase(fixedRows[slots[s].row].name, name))
+        return slots[s].row;
+    }
+    return -1;
+  }
+};
+
+// Run-time rows can be replaced between compiles, so they are searched in
+// place rather than indexed; the first character rules most of them out.
+int findRuntimeRow(std::string_view name) {
+  const char first = foldAscii(name.empty() ? 0 : name[0]);
+  for (size_t i = 0; i < vmRuntimeRows.size(); ++i) {
+    const char* rowName = vmRuntimeRows[i].name;
+    if (foldAscii(rowName[0]) == first && sameNameIgnoringCase(rowName, name))
+      return kFixedRowCount + static_cast<int>(i);
+  }
   return -1;
+}
+
+}  // namespace
+
+int vmFindRow(const char* name, int* paramCount) {
+  if (!name) return -1;
+  return vmFindRowNamed(name, paramCount);
+}
+
+int vmFindRowNamed(std::string_view name, int* paramCount) {
+  static const fixedRowIndex fixedIndex;
+  int row = fixedIndex.find(name);
+  if (row < 0) row = findRuntimeRow(name);
+  if (row >= 0 && paramCount) *paramCount = vmRowAt(row)->paramCount;
+  return row;
 }
 
 const builtinRow* vmRowAt(int index) {
