@@ -126,8 +126,8 @@ std::vector<builtinRow> vmRuntimeRows;
 namespace {
 
 // Names are matched ignoring case in the ASCII sense only, whatever the
-// locale, so an effect means the same thing on every machine.
-// A table, because folding is most of the work of a lookup.
+// locale, so an effect means the same thing on every machine. Folding is by
+// table, being most of the work of a lookup.
 struct asciiFoldTable {
   char of[256] = {};
   constexpr asciiFoldTable() {
@@ -146,42 +146,63 @@ bool sameNameIgnoringCase(const char* rowName, std::string_view name) {
   return *rowName == 0;
 }
 
-uint32_t foldedNameHash(std::string_view name) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : name) h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 16777619u;
-  return h;
+// A name of up to eight characters, folded and packed into one word, so that
+// comparing two names is comparing two words (and their lengths).
+constexpr size_t kWordChars = 8;
+
+uint64_t foldedWord(std::string_view name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < name.size(); ++i) word |= uint64_t{static_cast<unsigned char>(foldAscii(name[i]))} << (8 * i);
+  return word;
 }
 
 // The fixed rows by name: an open-addressed table of row indexes, filled in
 // row order so that a probe meets an earlier row of the same name first.
 // Looking a name up used to compare it with every row in turn, which was
-// the biggest single cost of lexing.
-constexpr uint32_t kFixedIndexSlots = 128;  // a power of two, well above the row count
+// the biggest single cost of lexing. Every fixed row's name fits in a word;
+// any that did not would be searched in place.
+constexpr int kFixedIndexBits = 7;
+constexpr uint32_t kFixedIndexSlots = 1u << kFixedIndexBits;  // well above the row count
 
-struct fixedRowIndex {
-  struct slot {
-    signed char row = -1;  // -1: free
-    unsigned char length = 0;
-  };
-  slot slots[kFixedIndexSlots];
+uint32_t slotOfWord(uint64_t word) {
+  return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kFixedIndexBits));
+}
 
+class fixedRowIndex {
+ public:
   fixedRowIndex() {
     for (int row = 0; row < kFixedRowCount; ++row) {
       const std::string_view name = fixedRows[row].name;
-      uint32_t s = foldedNameHash(name) & (kFixedIndexSlots - 1);
-      while (slots[s].row >= 0) s = (s + 1) & (kFixedIndexSlots - 1);
-      slots[s] = {static_cast<signed char>(row), static_cast<unsigned char>(name.size())};
+      if (name.size() > kWordChars) {
+        longNamed_.push_back(row);
+        continue;
+      }
+      uint32_t s = slotOfWord(foldedWord(name));
+      while (slots_[s].row >= 0) s = (s + 1) & (kFixedIndexSlots - 1);
+      slots_[s] = {foldedWord(name), static_cast<signed char>(row), static_cast<unsigned char>(name.size())};
     }
   }
 
   int find(std::string_view name) const {
-    for (uint32_t s = foldedNameHash(name) & (kFixedIndexSlots - 1); slots[s].row >= 0;
-         s = (s + 1) & (kFixedIndexSlots - 1)) {
-      if (slots[s].length == name.size() && sameNameIgnoringCase(fixedRows[slots[s].row].name, name))
-        return slots[s].row;
+    if (name.size() > kWordChars) {
+      for (int row : longNamed_)
+        if (sameNameIgnoringCase(fixedRows[row].name, name)) return row;
+      return -1;
     }
+    const uint64_t word = foldedWord(name);
+    for (uint32_t s = slotOfWord(word); slots_[s].row >= 0; s = (s + 1) & (kFixedIndexSlots - 1))
+      if (slots_[s].word == word && slots_[s].length == name.size()) return slots_[s].row;
     return -1;
   }
+
+ private:
+  struct slot {
+    uint64_t word = 0;
+    signed char row = -1;  // -1: free
+    unsigned char length = 0;
+  };
+  slot slots_[kFixedIndexSlots];
+  std::vector<int> longNamed_;
 };
 
 // Run-time rows can be replaced between compiles, so they are searched in

@@ -85,7 +85,9 @@ double fractionValue(std::string_view text) {
   return exponent > zeros ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-token numberToken(std::string_view rest) {
+// Kept out of line, as nameToken is, so that the common one-character tokens
+// take a short path through nextToken.
+[[gnu::noinline]] token numberToken(std::string_view rest) {
   // Rule 1: a digit, hex digits, then h.
   size_t hexLen = 0;
   if (isDigit(rest[0])) {
@@ -126,7 +128,7 @@ token numberToken(std::string_view rest) {
 
 // Registers first, then the context's variables (which shadow functions),
 // then the function table; anything else becomes a new variable.
-token nameToken(vmContext* vm, std::string_view name) {
+[[gnu::noinline]] token nameToken(vmContext* vm, std::string_view name) {
   token t;
   t.length = name.size();
   int reg = sharedRegisterNumber(name);

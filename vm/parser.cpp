@@ -153,23 +153,30 @@ class parser {
     return true;
   }
 
-  int addNode(irNode n) {
-    if (n.argCount == 0) {
-      n.first = static_cast<int>(out_.nodes.size());
-    } else {
-      n.first = out_.nodes[n.args[0]].first;
-      ++out_.operationCount;
-    }
-    out_.nodes.push_back(n);
-    return static_cast<int>(out_.nodes.size()) - 1;
-  }
-
+  // Nodes are built in place in the statement's list, which the caller
+  // reuses, so adding one never allocates once the list has grown.
   int leaf(irOp op, int index, double value) {
-    irNode n;
+    const int at = static_cast<int>(out_.nodes.size());
+    irNode& n = out_.nodes.emplace_back();
     n.op = op;
     n.index = index;
     n.value = value;
-    return addNode(n);
+    n.first = at;
+    return at;
+  }
+
+  // An operation over operand nodes already in the list; its subtree starts
+  // where its first operand's does.
+  irNode& operation(irOp op, int argCount) {
+    ++out_.operationCount;
+    irNode& n = out_.nodes.emplace_back();
+    n.op = op;
+    n.argCount = static_cast<uint8_t>(argCount);
+    return n;
+  }
+  int finish(irNode& n) {
+    n.first = out_.nodes[n.args[0]].first;
+    return static_cast<int>(out_.nodes.size()) - 1;
   }
 
   // Expecting an operand: a number, a name, a function name (which must be
@@ -231,13 +238,11 @@ class parser {
     }
     if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
       return false;
-    irNode call;
-    call.op = irOp::call;
+    irNode& call = operation(irOp::call, static_cast<int>(args));
     call.row = fn.row;
-    call.argCount = static_cast<uint8_t>(args);
     call.deferred = irDeferredMask(fn.row);
     for (size_t a = 0; a < args; ++a) call.args[a] = stack_[i + 1 + 2 * a].node;
-    stack_.reduceTo(i - 1, addNode(call));
+    stack_.reduceTo(i - 1, finish(call));
     return true;
   }
 
@@ -252,20 +257,16 @@ class parser {
       if (op.kind == entryKind::unary) {
         int node = stack_[n - 1].node;
         if (op.op == '-') {
-          irNode neg;
-          neg.op = irOp::negate;
-          neg.argCount = 1;
+          irNode& neg = operation(irOp::negate, 1);
           neg.args[0] = node;
-          node = addNode(neg);
+          node = finish(neg);
         }
         stack_.reduceTo(n - 2, node);
       } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
-        irNode bin;
-        bin.op = binaryOp(op.op);
-        bin.argCount = 2;
+        irNode& bin = operation(binaryOp(op.op), 2);
         bin.args[0] = stack_[n - 3].node;
         bin.args[1] = stack_[n - 1].node;
-        stack_.reduceTo(n - 3, addNode(bin));
+        stack_.reduceTo(n - 3, finish(bin));
       } else {
         return;
       }

@@ -25,6 +25,16 @@ varKey keyOf(std::string_view name) {
   return key;
 }
 
+// Keys compare as two words; std::array's comparison went through memcmp.
+bool sameKey(const varKey& x, const varKey& y) {
+  uint64_t x0, x1, y0, y1;
+  std::memcpy(&x0, x.data(), 8);
+  std::memcpy(&x1, x.data() + 8, 8);
+  std::memcpy(&y0, y.data(), 8);
+  std::memcpy(&y1, y.data() + 8, 8);
+  return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Every byte of the key reaches the low bits, which pick the slot: names
 // often differ only in their last characters (buf1, buf2).
 uint64_t keyHash(const varKey& key) {
@@ -46,7 +56,7 @@ int varTable::find(std::string_view name) const {
   const size_t mask = slots.size() - 1;
   for (size_t s = keyHash(key) & mask; slots[s] != 0; s = (s + 1) & mask) {
     const int index = slots[s] - 1;
-    if (keys[index] == key) return index;
+    if (sameKey(keys[index], key)) return index;
   }
   return -1;
 }
