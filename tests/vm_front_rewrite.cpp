@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,32 @@ const rewriteCase kSequencesCommentsConstants[] = {
     {"$pie", "3.141592653589793e"},  // nothing after the match is examined
 };
 
+// Characters with no meaning of their own, inside and around operands of
+// every kind: they are copied, and end an identifier-like operand.
+const rewriteCase kOtherCharacters[] = {
+    {"x = a\"b'c#d@e~f{g}h\\i`j", "_set(x , a\"b'c#d@e~f{g}h\\i`j)"},
+    {"a ^ b#c", "pow(a , b)#c"},
+    {"a ^ b.c d", "pow(a , b.c d)"},
+    {"!a.b c", "_not(a.b c)"},
+    {"x = \xc3\xa9 + 1 ? 2 : 3", "_set(x ,_if( \xc3\xa9 + 1 ,2 ,3))"},
+    {"a && b:c", "_and(a , b):c"},
+    {"a == b\x7f" "c || d", "_or(_equal(a , b\x7f" "c ), d)"},
+    {"buf[a?b:c] = 1", "_set(_mem((buf)+(_if(a,b,c))) , 1)"},
+    {"x % 2.5e3 * y", "_mod(x , 2.5e3 )* y"},
+    {"(a; \"b\")", "(a  \"b\")"},
+    {"a += b ] c [ d", "_addop(a , b ]_mem((c )+(d)))"},
+    {"x = a\x01" "b", "_set(x , a\x01" "b)"},
+};
+
 // Every case also runs with operand scans jumping from the first character,
-// which long operands do in ordinary use.
+// which long operands do in ordinary use, and with scans that never jump.
 void checkTable(const rewriteCase* begin, const rewriteCase* end) {
   for (const rewriteCase* c = begin; c != end; ++c) {
     EXPECT_EQ(rewrite(c->source), c->rewritten) << c->source;
-    lineMap lines;
-    EXPECT_EQ(rewriteSourceScanning(c->source, lines, 0), c->rewritten) << c->source;
+    for (size_t longScan : {size_t{0}, size_t{1}, SIZE_MAX}) {
+      lineMap lines;
+      EXPECT_EQ(rewriteSourceScanning(c->source, lines, longScan), c->rewritten) << c->source << " " << longScan;
+    }
   }
 }
 
@@ -130,6 +150,7 @@ TEST(rewriteSource, MemoryReferences) { checkTable(std::begin(kMemory), std::end
 TEST(rewriteSource, ConditionalsSplitAtTheMatchingColon) {
   checkTable(std::begin(kConditionals), std::end(kConditionals));
 }
+TEST(rewriteSource, OtherCharactersAreCopied) { checkTable(std::begin(kOtherCharacters), std::end(kOtherCharacters)); }
 TEST(rewriteSource, SequencesCommentsAndConstants) {
   checkTable(std::begin(kSequencesCommentsConstants), std::end(kSequencesCommentsConstants));
 }

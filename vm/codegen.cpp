@@ -30,9 +30,18 @@ struct generator {
   // Links of this statement, from `linkBase` on: the link each was merged
   // into, or itself. Earlier statements' links are never named again.
   int32_t linkBase = 0;
-  std::vector<int32_t> alias;
+  std::vector<int32_t>& alias;
 
-  generator(vmProgram& p, const irStatement& s, vmContext* v) : prog(p), st(s), vm(v) {}
+  generator(vmProgram& p, const irStatement& s, vmContext* v) : prog(p), st(s), vm(v), alias(aliasStorage()) {
+    alias.clear();
+  }
+
+  // The alias list is kept per thread from one statement to the next: a
+  // fresh one cost an allocation for most statements of a section.
+  static std::vector<int32_t>& aliasStorage() {
+    thread_local std::vector<int32_t> kept;
+    return kept;
+  }
 
   int32_t newTemp() {
     const int32_t t = tempCursor++;
@@ -245,11 +254,11 @@ cellRef generator::genCall(const irNode& node, bool want) {
 
 cellRef generator::gen(int n, bool want) {
   const irNode& node = st.nodes[n];
-  vmOp op;
   switch (node.op) {
     case irOp::constant:
     case irOp::variable:
     case irOp::reg:
+      // Leaves are most nodes: they build no operation.
       return genLeaf(node);
     case irOp::multiply:
     case irOp::divide:
@@ -259,13 +268,16 @@ cellRef generator::gen(int n, bool want) {
     case irOp::bitOr: {
       static constexpr binaryOp kinds[] = {binaryOp::mul, binaryOp::div, binaryOp::add,
                                            binaryOp::sub, binaryOp::bitAnd, binaryOp::bitOr};
+      vmOp op;
       op.code = vmOpCode::binary;
       op.bin = kinds[static_cast<int>(node.op) - static_cast<int>(irOp::multiply)];
       return genPure(op, node, want, false);
     }
-    case irOp::negate:
+    case irOp::negate: {
+      vmOp op;
       op.code = vmOpCode::negate;
       return genPure(op, node, want, false);
+    }
     case irOp::sequence:
       gen(node.args[0], false);
       return gen(node.args[1], want);
@@ -277,11 +289,16 @@ cellRef generator::gen(int n, bool want) {
 
 
 void generator::resolveLinks(size_t firstOp) {
+  if (alias.empty()) return;  // no links of this statement to resolve
+  const auto resolveRef = [this](cellRef& ref) {
+    if (ref.isLink()) ref.index = resolve(ref.index);
+  };
   for (size_t i = firstOp; i < prog.ops.size(); i++) {
     vmOp& op = prog.ops[i];
     if (op.out >= 0) op.out = resolve(op.out);
-    for (cellRef* ref : {&op.a, &op.b, &op.c})
-      if (ref->isLink()) ref->index = resolve(ref->index);
+    resolveRef(op.a);
+    resolveRef(op.b);
+    resolveRef(op.c);
   }
 }
 

@@ -1,10 +1,10 @@
 // The fixed rows of vmFunctionTable and the lookups over all rows.
 #include "vm/functionTable.h"
 
-#include <strings.h>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "vm/rowSemantics.h"
@@ -123,17 +123,113 @@ const builtinRow fixedRows[kFixedRowCount] = {
 
 std::vector<builtinRow> vmRuntimeRows;
 
-int vmFindRow(const char* name, int* paramCount) {
-  if (!name) return -1;
-  const int count = vmRowCount();
-  for (int i = 0; i < count; i++) {
-    const builtinRow* row = vmRowAt(i);
-    if (strcasecmp(row->name, name) == 0) {
-      if (paramCount) *paramCount = row->paramCount;
-      return i;
+namespace {
+
+// Names are matched ignoring case in the ASCII sense only, whatever the
+// locale, so an effect means the same thing on every machine. Folding is by
+// table, being most of the work of a lookup.
+struct asciiFoldTable {
+  char of[256] = {};
+  constexpr asciiFoldTable() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+constexpr asciiFoldTable kFold;
+
+char foldAscii(char c) { return kFold.of[static_cast<unsigned char>(c)]; }
+
+bool sameNameIgnoringCase(const char* rowName, std::string_view name) {
+  for (char c : name) {
+    if (*rowName == 0 || foldAscii(*rowName) != foldAscii(c)) return false;
+    ++rowName;
+  }
+  return *rowName == 0;
+}
+
+// A name of up to eight characters, folded and packed into one word, so that
+// comparing two names is comparing two words (and their lengths).
+constexpr size_t kWordChars = 8;
+
+uint64_t foldedWord(std::string_view name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < name.size(); ++i) word |= uint64_t{static_cast<unsigned char>(foldAscii(name[i]))} << (8 * i);
+  return word;
+}
+
+// The fixed rows by name: an open-addressed table of row indexes, filled in
+// row order so that a probe meets an earlier row of the same name first.
+// Looking a name up used to compare it with every row in turn, which was
+// the biggest single cost of lexing. Every fixed row's name fits in a word;
+// any that did not would be searched in place.
+constexpr int kFixedIndexBits = 7;
+constexpr uint32_t kFixedIndexSlots = 1u << kFixedIndexBits;  // well above the row count
+
+uint32_t slotOfWord(uint64_t word) {
+  return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kFixedIndexBits));
+}
+
+class fixedRowIndex {
+ public:
+  fixedRowIndex() {
+    for (int row = 0; row < kFixedRowCount; ++row) {
+      const std::string_view name = fixedRows[row].name;
+      if (name.size() > kWordChars) {
+        longNamed_.push_back(row);
+        continue;
+      }
+      uint32_t s = slotOfWord(foldedWord(name));
+      while (slots_[s].row >= 0) s = (s + 1) & (kFixedIndexSlots - 1);
+      slots_[s] = {foldedWord(name), static_cast<signed char>(row), static_cast<unsigned char>(name.size())};
     }
   }
+
+  int find(std::string_view name) const {
+    if (name.size() > kWordChars) {
+      for (int row : longNamed_)
+        if (sameNameIgnoringCase(fixedRows[row].name, name)) return row;
+      return -1;
+    }
+    const uint64_t word = foldedWord(name);
+    for (uint32_t s = slotOfWord(word); slots_[s].row >= 0; s = (s + 1) & (kFixedIndexSlots - 1))
+      if (slots_[s].word == word && slots_[s].length == name.size()) return slots_[s].row;
+    return -1;
+  }
+
+ private:
+  struct slot {
+    uint64_t word = 0;
+    signed char row = -1;  // -1: free
+    unsigned char length = 0;
+  };
+  slot slots_[kFixedIndexSlots];
+  std::vector<int> longNamed_;
+};
+
+// Run-time rows can be replaced between compiles, so they are searched in
+// place rather than indexed; the first character rules most of them out.
+int findRuntimeRow(std::string_view name) {
+  const char first = foldAscii(name.empty() ? 0 : name[0]);
+  for (size_t i = 0; i < vmRuntimeRows.size(); ++i) {
+    const char* rowName = vmRuntimeRows[i].name;
+    if (foldAscii(rowName[0]) == first && sameNameIgnoringCase(rowName, name))
+      return kFixedRowCount + static_cast<int>(i);
+  }
   return -1;
+}
+
+}  // namespace
+
+int vmFindRow(const char* name, int* paramCount) {
+  if (!name) return -1;
+  return vmFindRowNamed(name, paramCount);
+}
+
+int vmFindRowNamed(std::string_view name, int* paramCount) {
+  static const fixedRowIndex fixedIndex;
+  int row = fixedIndex.find(name);
+  if (row < 0) row = findRuntimeRow(name);
+  if (row >= 0 && paramCount) *paramCount = vmRowAt(row)->paramCount;
+  return row;
 }
 
 const builtinRow* vmRowAt(int index) {

@@ -5,6 +5,7 @@
 // same functions, so a row computes the same thing whichever back end runs it.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "vm/memory.h"
@@ -59,6 +60,8 @@ constexpr int kRowSet = 12;
 // The row of that name, ignoring case: fixed rows first, then run-time rows.
 // Its index, or -1; *paramCount receives its parameter count when found.
 int vmFindRow(const char* name, int* paramCount);
+// As vmFindRow, for a name that holds no NUL and need not be terminated.
+int vmFindRowNamed(std::string_view name, int* paramCount);
 // The row at an index (fixed rows first), or nullptr past the last row.
 const builtinRow* vmRowAt(int index);
 // Fixed rows plus the run-time rows registered now.

@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "vm/functionTable.h"
@@ -17,12 +16,34 @@
 namespace {
 
 // Function names are short; a longer name is never looked up in the table.
-constexpr size_t kTokenBufferChars = 100;
+constexpr size_t kLongestRowName = 100;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isHexDigit(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-bool isNameChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
+// Character classes, one table lookup per character instead of chains of
+// comparisons: lexing runs over every character of every statement.
+enum : unsigned char { kDigit = 1, kHex = 2, kAlpha = 4, kUnderscore = 8, kOperator = 16, kBlank = 32 };
+
+struct charClasses {
+  unsigned char of[256] = {};
+
+  constexpr charClasses() {
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit | kHex;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kAlpha;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kAlpha;
+    for (int c = 'a'; c <= 'f'; ++c) of[c] |= kHex;
+    for (int c = 'A'; c <= 'F'; ++c) of[c] |= kHex;
+    of[static_cast<unsigned char>('_')] = kUnderscore;
+    for (char c : {'+', '-', '*', '/', '%', '&', '|', '(', ')', ','}) of[static_cast<unsigned char>(c)] = kOperator;
+    of[static_cast<unsigned char>(' ')] = kBlank;
+    of[static_cast<unsigned char>('\t')] = kBlank;
+  }
+};
+constexpr charClasses kClasses;
+
+bool hasClass(char c, unsigned char classes) { return kClasses.of[static_cast<unsigned char>(c)] & classes; }
+bool isDigit(char c) { return hasClass(c, kDigit); }
+bool isHexDigit(char c) { return hasClass(c, kHex); }
+bool startsName(char c) { return hasClass(c, kAlpha | kUnderscore); }
+bool isNameChar(char c) { return hasClass(c, kAlpha | kUnderscore | kDigit); }
 
 // Hex digits are accumulated in 32 bits, so only the last eight count, and
 // the result is read as signed: 80000000h is -2147483648.
@@ -64,7 +85,9 @@ double fractionValue(std::string_view text) {
   return exponent > zeros ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-token numberToken(std::string_view rest) {
+// Kept out of line, as nameToken is, so that the common one-character tokens
+// take a short path through nextToken.
+[[gnu::noinline]] token numberToken(std::string_view rest) {
   // Rule 1: a digit, hex digits, then h.
   size_t hexLen = 0;
   if (isDigit(rest[0])) {
@@ -105,7 +128,7 @@ token numberToken(std::string_view rest) {
 
 // Registers first, then the context's variables (which shadow functions),
 // then the function table; anything else becomes a new variable.
-token nameToken(vmContext* vm, std::string_view name) {
+[[gnu::noinline]] token nameToken(vmContext* vm, std::string_view name) {
   token t;
   t.length = name.size();
   int reg = sharedRegisterNumber(name);
@@ -115,12 +138,9 @@ token nameToken(vmContext* vm, std::string_view name) {
     return t;
   }
   int var = vm->vars.find(name);
-  if (var < 0 && name.size() <= kTokenBufferChars) {
-    char buffer[kTokenBufferChars + 1];
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = 0;
+  if (var < 0 && name.size() <= kLongestRowName) {
     int params = 0;
-    int row = vmFindRow(buffer, &params);
+    int row = vmFindRowNamed(name, &params);
     if (row >= 0) {
       t.kind = tokenKind::func;
       t.index = row;
@@ -137,19 +157,19 @@ token nameToken(vmContext* vm, std::string_view name) {
 }  // namespace
 
 token nextToken(vmContext* vm, lexer& lx) {
-  std::string_view text = lx.text;
-  while (lx.pos < text.size() && (text[lx.pos] == ' ' || text[lx.pos] == '\t')) ++lx.pos;
+  const std::string_view text = lx.text;
+  while (lx.pos < text.size() && hasClass(text[lx.pos], kBlank)) ++lx.pos;
   token t;
   if (lx.pos >= text.size()) return t;  // end, length 0
-  std::string_view rest = text.substr(lx.pos);
-  char c = rest[0];
+  const std::string_view rest = text.substr(lx.pos);
+  const char c = rest[0];
   if (isDigit(c) || c == '.') {
     t = numberToken(rest);
-  } else if (isAlpha(c) || c == '_') {
+  } else if (startsName(c)) {
     size_t n = 1;
     while (n < rest.size() && isNameChar(rest[n])) ++n;
     t = nameToken(vm, rest.substr(0, n));
-  } else if (std::strchr("+-*/%&|(),", c) && c != 0) {
+  } else if (hasClass(c, kOperator)) {
     t.kind = static_cast<tokenKind>(c);
     t.length = 1;
   } else {

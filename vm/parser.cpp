@@ -40,6 +40,46 @@ struct entry {
   int params = 0;
 };
 
+// The parser's stack of grammar symbols. Its storage is kept per thread
+// from one statement to the next: a section has thousands of statements, and
+// allocating a stack for each cost more than shifting their tokens.
+class parseStack {
+ public:
+  parseStack() : store_(storage()) {}
+  ~parseStack() {
+    // A rare, deeply nested statement does not pin its big stack.
+    if (store_.size() > kKeptEntries) {
+      store_.resize(kKeptEntries);
+      store_.shrink_to_fit();
+    }
+  }
+  parseStack(const parseStack&) = delete;
+  parseStack& operator=(const parseStack&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const entry& operator[](size_t i) const { return store_[i]; }
+  const entry& back() const { return store_[size_ - 1]; }
+  void push(const entry& e) {
+    if (size_ == store_.size()) store_.resize(2 * size_);
+    store_[size_++] = e;
+  }
+  // Replaces the symbols from `from` to the top by one expression.
+  void reduceTo(size_t from, int node) {
+    store_[from] = {entryKind::expr, 0, node};
+    size_ = from + 1;
+  }
+
+ private:
+  static constexpr size_t kKeptEntries = 256;
+  static std::vector<entry>& storage() {
+    thread_local std::vector<entry> kept(kKeptEntries, entry{entryKind::expr});
+    return kept;
+  }
+  std::vector<entry>& store_;
+  size_t size_ = 0;
+};
+
 int precedence(char op) {
   switch (op) {
     case '|': return 1;
@@ -80,7 +120,6 @@ class parser {
   parser(vmContext* vm, std::string_view text, irStatement& out) : vm_(vm), out_(out) {
     lx_.text = text;
     out_.clear();
-    stack_.reserve(64);
   }
 
   bool run() {
@@ -96,7 +135,7 @@ class parser {
   vmContext* vm_;
   irStatement& out_;
   lexer lx_;
-  std::vector<entry> stack_;
+  parseStack stack_;
   bool accepted_ = false;
 
   bool fail() {
@@ -110,27 +149,34 @@ class parser {
   // exceed its limit when the symbols reach the limit.
   bool shift(const entry& e) {
     if (stack_.size() + 1 >= static_cast<size_t>(kParserStackLimit)) return false;
-    stack_.push_back(e);
+    stack_.push(e);
     return true;
   }
 
-  int addNode(irNode n) {
-    if (n.argCount == 0) {
-      n.first = static_cast<int>(out_.nodes.size());
-    } else {
-      n.first = out_.nodes[n.args[0]].first;
-      ++out_.operationCount;
-    }
-    out_.nodes.push_back(n);
-    return static_cast<int>(out_.nodes.size()) - 1;
-  }
-
+  // Nodes are built in place in the statement's list, which the caller
+  // reuses, so adding one never allocates once the list has grown.
   int leaf(irOp op, int index, double value) {
-    irNode n;
+    const int at = static_cast<int>(out_.nodes.size());
+    irNode& n = out_.nodes.emplace_back();
     n.op = op;
     n.index = index;
     n.value = value;
-    return addNode(n);
+    n.first = at;
+    return at;
+  }
+
+  // An operation over operand nodes already in the list; its subtree starts
+  // where its first operand's does.
+  irNode& operation(irOp op, int argCount) {
+    ++out_.operationCount;
+    irNode& n = out_.nodes.emplace_back();
+    n.op = op;
+    n.argCount = static_cast<uint8_t>(argCount);
+    return n;
+  }
+  int finish(irNode& n) {
+    n.first = out_.nodes[n.args[0]].first;
+    return static_cast<int>(out_.nodes.size()) - 1;
   }
 
   // Expecting an operand: a number, a name, a function name (which must be
@@ -177,9 +223,7 @@ class parser {
     if (opener.kind == entryKind::open && (n < 3 || stack_[n - 3].kind != entryKind::func)) {
       // A parenthesised group: the inner expression stands for it.
       if (t.kind != tokenKind::close || !shift({entryKind::open})) return false;
-      int node = stack_[n - 1].node;
-      stack_.resize(n - 2);
-      stack_.push_back({entryKind::expr, 0, node});
+      stack_.reduceTo(n - 2, stack_[n - 1].node);
       return true;
     }
     // Inside a call: count the arguments so far back to the function name.
@@ -194,15 +238,11 @@ class parser {
     }
     if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
       return false;
-    irNode call;
-    call.op = irOp::call;
+    irNode& call = operation(irOp::call, static_cast<int>(args));
     call.row = fn.row;
-    call.argCount = static_cast<uint8_t>(args);
     call.deferred = irDeferredMask(fn.row);
     for (size_t a = 0; a < args; ++a) call.args[a] = stack_[i + 1 + 2 * a].node;
-    int node = addNode(call);
-    stack_.resize(i - 1);
-    stack_.push_back({entryKind::expr, 0, node});
+    stack_.reduceTo(i - 1, finish(call));
     return true;
   }
 
@@ -217,23 +257,16 @@ class parser {
       if (op.kind == entryKind::unary) {
         int node = stack_[n - 1].node;
         if (op.op == '-') {
-          irNode neg;
-          neg.op = irOp::negate;
-          neg.argCount = 1;
+          irNode& neg = operation(irOp::negate, 1);
           neg.args[0] = node;
-          node = addNode(neg);
+          node = finish(neg);
         }
-        stack_.resize(n - 2);
-        stack_.push_back({entryKind::expr, 0, node});
+        stack_.reduceTo(n - 2, node);
       } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
-        irNode bin;
-        bin.op = binaryOp(op.op);
-        bin.argCount = 2;
+        irNode& bin = operation(binaryOp(op.op), 2);
         bin.args[0] = stack_[n - 3].node;
         bin.args[1] = stack_[n - 1].node;
-        int node = addNode(bin);
-        stack_.resize(n - 3);
-        stack_.push_back({entryKind::expr, 0, node});
+        stack_.reduceTo(n - 3, finish(bin));
       } else {
         return;
       }

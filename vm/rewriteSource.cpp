@@ -11,6 +11,7 @@
 #include "vm/rewriteSource.h"
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "vm/lineMap.h"
@@ -43,22 +44,58 @@ constexpr rewriteRow operatorRewriteTable[] = {
     {'?', 0, 1, 4, "_if"},
 };
 
-bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
+constexpr bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-bool inSet(char c, const char* set) {
+constexpr bool inSet(char c, const char* set) {
   for (; *set; ++set)
     if (*set == c) return true;
   return false;
 }
 
+// For each character, the rows that start with it, in search order; most
+// characters start none, and no character starts more than two.
+struct rowsByFirstChar {
+  signed char rows[256][2] = {};
+
+  constexpr rowsByFirstChar() {
+    for (auto& r : rows) r[0] = r[1] = -1;
+    for (int i = 0; i < static_cast<int>(std::size(operatorRewriteTable)); ++i) {
+      signed char* r = rows[static_cast<unsigned char>(operatorRewriteTable[i].first)];
+      r[r[0] < 0 ? 0 : 1] = static_cast<signed char>(i);
+    }
+  }
+};
+constexpr rowsByFirstChar kRowsByFirst;
+
 const rewriteRow* findRow(char c, char next) {
-  for (const rewriteRow& row : operatorRewriteTable)
-    if (row.first == c && (row.second == 0 || row.second == next)) return &row;
+  for (signed char i : kRowsByFirst.rows[static_cast<unsigned char>(c)]) {
+    if (i < 0) break;
+    const rewriteRow& row = operatorRewriteTable[i];
+    if (row.second == 0 || row.second == next) return &row;
+  }
   return nullptr;
 }
+
+// Characters that the main loop copies to the output unchanged and without
+// any other effect; runs of them are copied in one go. Everything else may
+// be a comment, a constant, a line break, a paren, a `;` or an operator.
+struct plainChars {
+  bool is[256] = {};
+
+  constexpr plainChars() {
+    for (int c = 1; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      is[c] = ch == ' ' || (!isWhite(ch) && !inSet(ch, "/$();"));
+    }
+    for (const rewriteRow& row : operatorRewriteTable) is[static_cast<unsigned char>(row.first)] = false;
+  }
+};
+constexpr plainChars kPlain;
+
+bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
 // The text being rewritten by one (conceptually recursive) call: a range of
 // the source, with its own paren depth and its own start in the output,
@@ -79,9 +116,9 @@ struct frame {
 // Every other character is stepped over without effect, so a scan can jump
 // from one of these to the next; that keeps chains like a=b=c=... or !!!!a
 // linear instead of rescanning the rest of the text at every operator.
-enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kScanSets };
+enum scanSet { kBeforeBegun, kClass2, kClass3, kClass5, kNested, kClass0Begun, kScanSets };
 
-bool inScanSet(char c, int set) {
+constexpr bool inScanSet(char c, int set) {
   if (c == '(' || c == ')' || c == '/') return true;
   if (set == kNested) return false;
   if (c == ';' || c == ',') return true;
@@ -89,9 +126,23 @@ bool inScanSet(char c, int set) {
     case kBeforeBegun: return isAlnum(c) || c == '_' || c == ':';
     case kClass2: return inSet(c, ":?|&");
     case kClass3: return c == '?' || c == ':';
+    case kClass0Begun: return !(isAlnum(c) || c == '_' || isWhite(c) || c == '.');
     default: return c == '[' || c == ']';
   }
 }
+
+// The same sets by character, for stepping over the quiet characters of a
+// short scan one table lookup at a time. A begun identifier-like operand
+// ends at almost anything, so it has a set of its own here.
+struct scanSetTables {
+  bool in[kScanSets][256] = {};
+
+  constexpr scanSetTables() {
+    for (int set = 0; set < kScanSets; ++set)
+      for (int c = 0; c < 256; ++c) in[set][c] = inScanSet(static_cast<char>(c), set);
+  }
+};
+constexpr scanSetTables kScanTables;
 
 class rewriter {
  public:
@@ -159,6 +210,13 @@ class rewriter {
   void step(frame& f) {
     size_t p = f.pos;
     char c = src_[p];
+    if (isPlain(c)) {
+      size_t q = p + 1;
+      while (q < f.end && isPlain(src_[q])) ++q;
+      out_.append(src_, p, q - p);
+      f.pos = q;
+      return;
+    }
     char next = at(f, p + 1);
     if (c == '/' && next == '/') {
       f.pos = lineCommentEnd(p, f.end);
@@ -173,14 +231,6 @@ class rewriter {
     }
     if (c == '$') {
       namedConstant(f);
-      return;
-    }
-    if (isAlnum(c) || c == '_' || c == '.') {
-      // Names and numbers are copied in one go; nothing in them is special.
-      size_t q = p + 1;
-      while (q < f.end && (isAlnum(src_[q]) || src_[q] == '_' || src_[q] == '.')) ++q;
-      out_.append(src_, p, q - p);
-      f.pos = q;
       return;
     }
     if (isWhite(c)) {
@@ -261,22 +311,34 @@ class rewriter {
     return i;
   }
 
+  // The characters that matter to a right-operand scan in its current state.
+  static int scanSetOf(int nest, int rightClass, bool begun) {
+    if (nest > 0) return kNested;
+    switch (rightClass) {
+      case 0: return begun ? kClass0Begun : kBeforeBegun;
+      case 2: return kClass2;
+      case 5: return kClass5;
+      default: return kClass3;
+    }
+  }
+
   // Where the right operand starting at q ends: the stopping character,
   // which is not part of it. Comments are stepped over.
   size_t rightOperandEnd(size_t q, size_t end, int rightClass) {
     int nest = 0, count = 0;
     bool begun = false;
     size_t i = q;
+    // Where a short scan switches to the jump tables.
+    const size_t shortEnd = longScan_ < end - q ? q + longScan_ + 1 : end;
     while (i < end) {
-      // Most operands are short; only a long scan pays for the jump tables.
-      if (i - q > longScan_) {
-        if (nest > 0) {
-          i = skipTo(kNested, i);
-        } else if (rightClass == 0) {
-          if (!begun) i = skipTo(kBeforeBegun, i);
-        } else {
-          i = skipTo(rightClass == 2 ? kClass2 : rightClass == 5 ? kClass5 : kClass3, i);
-        }
+      const int set = scanSetOf(nest, rightClass, begun);
+      if (i < shortEnd) {
+        // Most operands are short; only a long scan pays for the jump tables.
+        while (i < shortEnd && !kScanTables.in[set][static_cast<unsigned char>(src_[i])]) ++i;
+        if (i >= end) break;
+        if (i == shortEnd) continue;
+      } else {
+        if (set != kClass0Begun) i = skipTo(set, i);
         if (i >= end) break;
       }
       char c = src_[i];

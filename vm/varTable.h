@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 constexpr int kVarPageSlots = 64;
@@ -23,15 +22,15 @@ struct varPage {
 // A name folded to lower case and cut to 16 characters, zero-padded: the
 // key under which a variable is looked up.
 using varKey = std::array<char, kVarNameChars>;
-struct varKeyHash {
-  size_t operator()(const varKey& k) const;
-};
 
 struct varTable {
   std::vector<std::unique_ptr<varPage>> pages;
   // Index of every stored name, so that lexing a long section does not walk
-  // the pages for every name it meets. The pages stay the record.
-  std::unordered_map<varKey, int, varKeyHash> index;
+  // the pages for every name it meets. The pages stay the record: keys[i] is
+  // variable i's key, and slots is an open-addressed table (a power of two
+  // long, at most half full) of variable index + 1, 0 marking a free slot.
+  std::vector<varKey> keys;
+  std::vector<int> slots;
   int used = 0;  // slots taken; they fill in order
 
   // Index of the variable whose name matches in its first 16 characters,
@@ -43,4 +42,8 @@ struct varTable {
   double* cell(int index);                // nullptr for a bad index
   std::string_view name(int index) const; // the stored name, at most 16 chars
   int count() const;                      // variables created so far
+
+ private:
+  void indexKey(const varKey& key, int index);
+  void placeSlot(const varKey& key, int index);
 };
