@@ -1159,6 +1159,8 @@ bool emitter::build() {
     if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
   planRegisters();
   pairTrigOps();
+  slowPaths.reserve(static_cast<size_t>(std::count_if(prog.ops.begin(), prog.ops.end(),
+                                                      [](const vmOp& op) { return op.code == vmOpCode::memIndex; })));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
   joinOf.assign(n + 1, -1);

@@ -1,6 +1,7 @@
 #include "vm/x64Assembler.h"
 
 #include <cstring>
+#include <utility>
 
 namespace x64 {
 
@@ -20,6 +21,13 @@ bool assembler::resolve() {
   }
   fixups.clear();
   return true;
+}
+
+void assembler::grow(size_t bytes) {
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[bytes]);
+  if (at) std::memcpy(bigger.get(), buf.get(), at);
+  buf = std::move(bigger);
+  capacity = bytes;
 }
 
 void assembler::put32(uint32_t v) {

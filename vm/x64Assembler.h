@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace x64 {
@@ -41,9 +42,11 @@ using label = int32_t;
 
 class assembler {
  public:
-  const uint8_t* code() const { return buf.data(); }
+  const uint8_t* code() const { return buf.get(); }
   size_t size() const { return at; }
-  void reserve(size_t n) { buf.resize(n + 16); }
+  void reserve(size_t n) {
+    if (n + 16 > capacity) grow(n + 16);
+  }
 
   label newLabel();
   void bind(label l);
@@ -110,12 +113,15 @@ class assembler {
   std::vector<fixup> fixups;
   // Bytes go into buf at `at`; every instruction first makes room for the
   // longest one (15 bytes), so the byte writes need no checks.
-  std::vector<uint8_t> buf;
+  // Not zero-filled: every byte below `at` has been written.
+  std::unique_ptr<uint8_t[]> buf;
+  size_t capacity = 0;
   size_t at = 0;
 
   void room() {
-    if (at + 16 > buf.size()) buf.resize(buf.size() * 2 + 64);
+    if (at + 16 > capacity) grow(capacity * 2 + 64);
   }
+  void grow(size_t bytes);
   void put(uint8_t b) { buf[at++] = b; }
   void put32(uint32_t v);
   void rex(bool w, int reg, int index, int base);
