@@ -73,9 +73,12 @@ struct programWriter {
       default: return "_mod(" + expr() + ", 8)";
     }
   }
-  // A loop count: small, or one of the edge values.
+  // A loop count: small, or one of the edge values. Never a bare literal:
+  // a loop that does not run yields its count's cell, a store through that
+  // can change a literal's cell, and a count grown that way in a nest of
+  // loops would run for hours in every back end alike.
   std::string count() {
-    static const char* const edges[] = {"0", "-3", "2.9", "(0/0)", "(-1/0)"};
+    static const char* const edges[] = {"(0*1)", "-3", "(2.9*1)", "(0/0)", "(-1/0)"};
     if (chance(70)) return "_mod(" + expr() + ", 5)";
     return edges[pick(5)];
   }
