@@ -227,8 +227,12 @@ int vmFindRow(const char* name, int* paramCount) {
 int vmFindRowNamed(std::string_view name, int* paramCount) {
   static const fixedRowIndex fixedIndex;
   int row = fixedIndex.find(name);
-  if (row < 0) row = findRuntimeRow(name);
-  if (row >= 0 && paramCount) *paramCount = vmRowAt(row)->paramCount;
+  const builtinRow* found = row >= 0 ? &fixedRows[row] : nullptr;
+  if (!found) {
+    row = findRuntimeRow(name);
+    if (row >= 0) found = &vmRuntimeRows[static_cast<size_t>(row - kFixedRowCount)];
+  }
+  if (found && paramCount) *paramCount = found->paramCount;
   return row;
 }
 
