@@ -157,8 +157,8 @@ constexpr scanSetTables kScanTables;
 
 // The text being produced. Appending is most of the rewriter's work, so the
 // buffer is managed by hand: std::string's own appends cost several times
-// more per character, and cutting a left operand out and pasting it back
-// behind a call's name is one move here.
+// more per character, and putting a call's name in front of its left
+// operand is one move here rather than a cut and a paste.
 class outputText {
  public:
   explicit outputText(size_t expected) : buf_(expected, '\0') {}
