@@ -1,9 +1,11 @@
-// Rewriting and parsing a 1,000-line effect section: the front half of a
+// Rewriting, parsing and lowering a 1,000-line effect section: the front of a
 // compile, which runs while the audio thread waits for the host lock.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "vm/codegen.h"
 #include "vm/lineMap.h"
 #include "vm/nextStatement.h"
 #include "vm/parser.h"
@@ -81,6 +83,66 @@ void BM_RewriteAndParse1000LinesFreshContext(benchmark::State& state) {
   vmReleaseBuiltins();
 }
 BENCHMARK(BM_RewriteAndParse1000LinesFreshContext)->Unit(benchmark::kMicrosecond);
+
+// The stages one at a time, each on the previous stage's output, so that a
+// change to one shows in its own figure.
+void BM_Rewrite1000Lines(benchmark::State& state) {
+  const std::string source = effectSection(1000);
+  lineMap lines;
+  for (auto _ : state) {
+    lines.clear();
+    benchmark::DoNotOptimize(rewriteSource(source, lines));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_Rewrite1000Lines)->Unit(benchmark::kMicrosecond);
+
+// Lexing and parsing the rewritten statements, with their names known.
+void BM_ParseRewritten1000Lines(benchmark::State& state) {
+  vmRegisterBuiltins();
+  vmContext* vm = vmCreate();
+  const std::string text = rewriteSource(effectSection(1000), vm->lines);
+  std::vector<std::string_view> statements;
+  size_t pos = 0, start = 0, length = 0;
+  while (nextStatement(text, pos, &start, &length)) statements.push_back(std::string_view(text).substr(start, length));
+  irStatement st;
+  for (auto _ : state) {
+    for (std::string_view s : statements) {
+      vm->columnCount = 0;
+      if (!parseStatement(vm, s, st)) state.SkipWithError("a statement does not parse");
+    }
+    benchmark::DoNotOptimize(st.nodes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(statements.size()));
+  vmDestroy(vm);
+  vmReleaseBuiltins();
+}
+BENCHMARK(BM_ParseRewritten1000Lines)->Unit(benchmark::kMicrosecond);
+
+// Lowering the parsed statements to one operation list.
+void BM_Generate1000Lines(benchmark::State& state) {
+  vmRegisterBuiltins();
+  vmContext* vm = vmCreate();
+  const std::string text = rewriteSource(effectSection(1000), vm->lines);
+  std::vector<irStatement> statements;
+  size_t pos = 0, start = 0, length = 0;
+  while (nextStatement(text, pos, &start, &length)) {
+    vm->columnCount = 0;
+    statements.emplace_back();
+    if (!parseStatement(vm, std::string_view(text).substr(start, length), statements.back()))
+      state.SkipWithError("a statement does not parse");
+  }
+  for (auto _ : state) {
+    vmProgram program;
+    program.ops.reserve(text.size() / 6 + 16);  // as vmCompile does
+    for (const irStatement& st : statements) generateStatement(program, st, vm);
+    benchmark::DoNotOptimize(program.ops.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(statements.size()));
+  vmDestroy(vm);
+  vmReleaseBuiltins();
+}
+BENCHMARK(BM_Generate1000Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -158,9 +158,9 @@ uint64_t foldedWord(std::string_view name) {
 
 // The fixed rows by name: an open-addressed table of row indexes, filled in
 // row order so that a probe meets an earlier row of the same name first.
-// Looking a name up used to compare it with every row in turn, which was
-// the biggest single cost of lexing. Every fixed row's name fits in a word;
-// any that did not would be searched in place.
+// Comparing a name with every row in turn would be the biggest single cost
+// of lexing. Every fixed row's name fits in a word; any that did not would
+// be searched in place.
 constexpr int kFixedIndexBits = 7;
 constexpr uint32_t kFixedIndexSlots = 1u << kFixedIndexBits;  // well above the row count
 
@@ -227,8 +227,12 @@ int vmFindRow(const char* name, int* paramCount) {
 int vmFindRowNamed(std::string_view name, int* paramCount) {
   static const fixedRowIndex fixedIndex;
   int row = fixedIndex.find(name);
-  if (row < 0) row = findRuntimeRow(name);
-  if (row >= 0 && paramCount) *paramCount = vmRowAt(row)->paramCount;
+  const builtinRow* found = row >= 0 ? &fixedRows[row] : nullptr;
+  if (!found) {
+    row = findRuntimeRow(name);
+    if (row >= 0) found = &vmRuntimeRows[static_cast<size_t>(row - kFixedRowCount)];
+  }
+  if (found && paramCount) *paramCount = found->paramCount;
   return row;
 }
 

@@ -45,7 +45,7 @@ struct entry {
 // allocating a stack for each cost more than shifting their tokens.
 class parseStack {
  public:
-  parseStack() : store_(storage()) {}
+  parseStack() : store_(storage()), data_(store_.data()), capacity_(store_.size()) {}
   ~parseStack() {
     // A rare, deeply nested statement does not pin its big stack.
     if (store_.size() > kKeptEntries) {
@@ -58,15 +58,15 @@ class parseStack {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const entry& operator[](size_t i) const { return store_[i]; }
-  const entry& back() const { return store_[size_ - 1]; }
+  const entry& operator[](size_t i) const { return data_[i]; }
+  const entry& back() const { return data_[size_ - 1]; }
   void push(const entry& e) {
-    if (size_ == store_.size()) store_.resize(2 * size_);
-    store_[size_++] = e;
+    if (size_ == capacity_) grow();
+    data_[size_++] = e;
   }
   // Replaces the symbols from `from` to the top by one expression.
   void reduceTo(size_t from, int node) {
-    store_[from] = {entryKind::expr, 0, node};
+    data_[from] = {entryKind::expr, 0, node};
     size_ = from + 1;
   }
 
@@ -76,7 +76,14 @@ class parseStack {
     thread_local std::vector<entry> kept(kKeptEntries, entry{entryKind::expr});
     return kept;
   }
+  void grow() {
+    store_.resize(2 * capacity_);
+    data_ = store_.data();
+    capacity_ = store_.size();
+  }
   std::vector<entry>& store_;
+  entry* data_;  // store_'s, cached: the stack is touched for every token
+  size_t capacity_;
   size_t size_ = 0;
 };
 

@@ -10,7 +10,9 @@
 // nesting cannot exhaust the machine stack.
 #include "vm/rewriteSource.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -97,6 +99,15 @@ constexpr plainChars kPlain;
 
 bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
+// Where a left operand of class 1 stops, scanning back.
+struct leftClass1Stops {
+  bool is[256] = {};
+  constexpr leftClass1Stops() {
+    for (char c : {':', ',', ';', '?', '%'}) is[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr leftClass1Stops kLeftClass1Stops;
+
 // The text being rewritten by one (conceptually recursive) call: a range of
 // the source, with its own paren depth and its own start in the output,
 // below which its left-operand scans never reach.
@@ -144,12 +155,59 @@ struct scanSetTables {
 };
 constexpr scanSetTables kScanTables;
 
+// The text being produced. Appending is most of the rewriter's work, so the
+// buffer is managed by hand: std::string's own appends cost several times
+// more per character, and putting a call's name in front of its left
+// operand is one move here rather than a cut and a paste.
+class outputText {
+ public:
+  explicit outputText(size_t expected) : buf_(expected, '\0') {}
+
+  size_t size() const { return len_; }
+  char operator[](size_t i) const { return buf_[i]; }
+  // The text from `from` on; valid until the next change.
+  std::string_view from(size_t from) const { return {buf_.data() + from, len_ - from}; }
+
+  // Appended text must not lie in this buffer: it may move.
+  void append(std::string_view s) {
+    if (s.empty()) return;  // its data may be null, which memcpy must not see
+    reserveMore(s.size());
+    std::memcpy(buf_.data() + len_, s.data(), s.size());
+    len_ += s.size();
+  }
+  void append(char c) {
+    reserveMore(1);
+    buf_[len_++] = c;
+  }
+  // Inserts `s` and then `c` at `at`, moving the text after it up.
+  void insert(size_t at, std::string_view s, char c) {
+    reserveMore(s.size() + 1);
+    std::memmove(buf_.data() + at + s.size() + 1, buf_.data() + at, len_ - at);
+    std::memcpy(buf_.data() + at, s.data(), s.size());
+    buf_[at + s.size()] = c;
+    len_ += s.size() + 1;
+  }
+  void cut(size_t length) { len_ = length; }
+  std::string take() {
+    buf_.resize(len_);
+    return std::move(buf_);
+  }
+
+ private:
+  void reserveMore(size_t n) {
+    if (buf_.size() - len_ < n) grow(n);
+  }
+  // Out of line, so that the appends around the check stay small enough to
+  // be inlined.
+  [[gnu::noinline]] void grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), len_ + n)); }
+  std::string buf_;
+  size_t len_ = 0;
+};
+
 class rewriter {
  public:
   rewriter(std::string_view source, lineMap& lines, size_t longScan)
-      : src_(source), lines_(lines), longScan_(longScan) {
-    out_.reserve(source.size() + source.size() / 2 + 16);
-  }
+      : src_(source), lines_(lines), longScan_(longScan), out_(source.size() + source.size() / 2 + 16) {}
 
   std::string run() {
     frame top;
@@ -167,14 +225,16 @@ class rewriter {
       stack_.pop_back();
       stack_.back().pos = resume;
     }
-    return std::move(out_);
+    return out_.take();
   }
 
  private:
   std::string_view src_;
   lineMap& lines_;
   size_t longScan_;
-  std::string out_;
+  outputText out_;
+  // Operands copied aside while the output they came from is rewritten.
+  std::string scratch_;
   std::vector<frame> stack_;
   // next_[set][i]: the first position at or after i holding a character of
   // that scan set, or the source length. Built on first use.
@@ -213,7 +273,7 @@ class rewriter {
     if (isPlain(c)) {
       size_t q = p + 1;
       while (q < f.end && isPlain(src_[q])) ++q;
-      out_.append(src_, p, q - p);
+      out_.append(src_.substr(p, q - p));
       f.pos = q;
       return;
     }
@@ -235,20 +295,20 @@ class rewriter {
     }
     if (isWhite(c)) {
       if (c == '\n') lines_.add(p + 1, out_.size());
-      out_ += ' ';
+      out_.append(' ');
     } else if (c == '(') {
       ++f.depth;
-      out_ += c;
+      out_.append(c);
     } else if (c == ')') {
       if (f.depth > 0) --f.depth;
-      out_ += c;
+      out_.append(c);
     } else if (c == ';') {
-      out_ += f.depth > 0 ? sequenceOrSpace(f, p + 1) : ';';
+      out_.append(f.depth > 0 ? sequenceOrSpace(f, p + 1) : ';');
     } else if (const rewriteRow* row = findRow(c, next)) {
       beginOperator(f, row);
       return;
     } else {
-      out_ += c;
+      out_.append(c);
     }
     f.pos = p + 1;
   }
@@ -259,16 +319,16 @@ class rewriter {
     size_t p = f.pos;
     char a = lower(at(f, p + 1)), b = lower(at(f, p + 2)), c = lower(at(f, p + 3));
     if (a == 'p' && b == 'i') {
-      out_ += "3.141592653589793";
+      out_.append("3.141592653589793");
       f.pos = p + 3;
     } else if (a == 'e') {
-      out_ += "2.71828183";
+      out_.append("2.71828183");
       f.pos = p + 2;
     } else if (a == 'p' && b == 'h' && c == 'i') {
-      out_ += "1.61803399";
+      out_.append("1.61803399");
       f.pos = p + 4;
     } else {
-      out_ += '$';
+      out_.append('$');
       f.pos = p + 1;
     }
   }
@@ -304,7 +364,7 @@ class rewriter {
         --nest;
       } else if (nest == 0) {
         bool stop = leftClass == 0 ? !(isWhite(c) || isAlnum(c) || c == '_' || c == '.')
-                                   : inSet(c, ":,;?%");
+                                   : kLeftClass1Stops.is[static_cast<unsigned char>(c)];
         if (stop) break;
       }
     }
@@ -396,26 +456,26 @@ class rewriter {
   // Cuts the left operand, writes what precedes the right operand and opens
   // a frame for the right operand; finishOperator completes the call.
   void beginOperator(frame& f, const rewriteRow* row) {
+    const bool memory = row->first == '[';
     size_t callStart = out_.size();
     std::string left;
     if (row->leftClass != kNoLeft) {
       callStart = leftOperandStart(f.outBase, row->leftClass);
-      left.assign(out_, callStart, std::string::npos);
-      out_.resize(callStart);
+      if (memory) {
+        // finishMemory decides what surrounds it once the index is known.
+        left.assign(out_.from(callStart));
+        out_.cut(callStart);
+      }
     }
     size_t q = f.pos + (row->second ? 2 : 1);
     size_t stop = rightOperandEnd(q, f.end, row->rightClass);
     size_t resume = stop;
-    if (row->first == '[' && stop < f.end && src_[stop] == ']') ++resume;  // consumed
+    if (memory && stop < f.end && src_[stop] == ']') ++resume;  // consumed
 
-    if (row->first != '[') {
-      out_ += row->name;
-      out_ += '(';
-      if (row->leftClass != kNoLeft) {
-        out_ += left;
-        out_ += ',';
-      }
-      left.clear();
+    if (!memory) {
+      // The call goes in front of the left operand, which stays where it is.
+      out_.insert(callStart, row->name, '(');
+      if (row->leftClass != kNoLeft) out_.append(',');
     }
     frame inner;
     inner.pos = q;
@@ -439,13 +499,14 @@ class rewriter {
     } else if (f.row->first == '[') {
       finishMemory(f);
     }
-    out_ += ')';
+    out_.append(')');
   }
 
   // The rewritten operand of `?` is "then : else": split it at the first `:`
   // outside parentheses that balances the `?`s before it.
   void finishConditional(size_t base) {
-    std::string operand(out_, base);
+    scratch_.assign(out_.from(base));
+    const std::string_view operand = scratch_;
     size_t split = std::string::npos;
     int nest = 0, count = 1;
     for (size_t i = 0; i < operand.size(); ++i) {
@@ -458,36 +519,36 @@ class rewriter {
         break;
       }
     }
-    std::string_view whole(operand);
-    std::string_view thenPart = trimLeft(whole.substr(0, split));
+    std::string_view thenPart = trimLeft(operand.substr(0, split));
     std::string_view elsePart =
-        split == std::string::npos ? std::string_view() : trimLeft(whole.substr(split + 1));
-    out_.resize(base);
-    out_ += thenPart.empty() ? std::string_view("0") : thenPart;
-    out_ += ',';
-    out_ += elsePart.empty() ? std::string_view("0") : elsePart;
+        split == std::string::npos ? std::string_view() : trimLeft(operand.substr(split + 1));
+    out_.cut(base);
+    out_.append(thenPart.empty() ? std::string_view("0") : thenPart);
+    out_.append(',');
+    out_.append(elsePart.empty() ? std::string_view("0") : elsePart);
   }
 
   // x[i] reads slot x+i of the effect's memory; gmem[i] the shared memory.
   void finishMemory(const frame& f) {
-    std::string inner(trimLeft(std::string_view(out_).substr(f.outBase)));
+    scratch_.assign(trimLeft(out_.from(f.outBase)));
+    const std::string_view inner = scratch_;
     std::string_view left = trimLeft(f.left);
-    out_.resize(f.callStart);
+    out_.cut(f.callStart);
     bool shared = left.size() >= 4 && lower(left[0]) == 'g' && lower(left[1]) == 'm' &&
                   lower(left[2]) == 'e' && lower(left[3]) == 'm' &&
                   (left.size() == 4 || isWhite(left[4]));
     if (shared) {
-      out_ += "_gmem(";
-      out_ += inner.empty() ? std::string_view("0") : std::string_view(inner);
+      out_.append("_gmem(");
+      out_.append(inner.empty() ? std::string_view("0") : inner);
     } else if (!inner.empty() && inner != "0") {
-      out_ += "_mem((";
-      out_ += left;
-      out_ += ")+(";
-      out_ += inner;
-      out_ += ')';
+      out_.append("_mem((");
+      out_.append(left);
+      out_.append(")+(");
+      out_.append(inner);
+      out_.append(')');
     } else {
-      out_ += "_mem(";
-      out_ += left;
+      out_.append("_mem(");
+      out_.append(left);
     }
   }
 };

@@ -25,7 +25,7 @@ varKey keyOf(std::string_view name) {
   return key;
 }
 
-// Keys compare as two words; std::array's comparison went through memcmp.
+// Keys compare as two words, not byte by byte or through memcmp.
 bool sameKey(const varKey& x, const varKey& y) {
   uint64_t x0, x1, y0, y1;
   std::memcpy(&x0, x.data(), 8);
