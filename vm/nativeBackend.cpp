@@ -1193,7 +1193,14 @@ bool emitter::build() {
 
 // Code memory is written while writable, then made read+execute: never both.
 bool install(nativeCode& code, const uint8_t* bytes, size_t size) {
-  void* text = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Populated at once where the system can: faulting the pages in one by
+  // one costs more.
+#ifdef MAP_POPULATE
+  constexpr int populate = MAP_POPULATE;
+#else
+  constexpr int populate = 0;
+#endif
+  void* text = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
   if (text == MAP_FAILED) return false;
   std::memcpy(text, bytes, size);
   if (mprotect(text, size, PROT_READ | PROT_EXEC) != 0) {

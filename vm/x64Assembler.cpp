@@ -5,6 +5,20 @@
 
 namespace x64 {
 
+namespace {
+thread_local std::unique_ptr<uint8_t[]> spareBuffer;
+thread_local size_t spareCapacity = 0;
+}  // namespace
+
+assembler::assembler() : buf(std::move(spareBuffer)), capacity(spareCapacity) { spareCapacity = 0; }
+
+assembler::~assembler() {
+  if (capacity > spareCapacity) {
+    spareBuffer = std::move(buf);
+    spareCapacity = capacity;
+  }
+}
+
 label assembler::newLabel() {
   labelAt.push_back(-1);
   return static_cast<label>(labelAt.size() - 1);

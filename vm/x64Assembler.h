@@ -42,6 +42,14 @@ using label = int32_t;
 
 class assembler {
  public:
+  // The byte buffer is handed from one assembler to the next on the same
+  // thread: a fresh large block per compile would be mapped and faulted in
+  // page by page, which costs more than the encoding.
+  assembler();
+  ~assembler();
+  assembler(const assembler&) = delete;
+  assembler& operator=(const assembler&) = delete;
+
   const uint8_t* code() const { return buf.get(); }
   size_t size() const { return at; }
   void reserve(size_t n) {
