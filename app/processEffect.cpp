@@ -57,7 +57,7 @@ bool blockLoop(compiledCode* code, unsigned char* chunk, int frames, int nch, st
                int flags) {
   const bool first = flags & kChainFirst, last = flags & kChainLast;
   const int fit = static_cast<int>(workBuf.size() / nch);
-  if (!code || !code->runFrames || fit < 1) return false;
+  if (!code || !code->runFrames || fit < 1 || (nch != 1 && nch != 2)) return false;
   const int frameBytes = nch * bytesPerSample(Bps);
   for (int done = 0; done < frames;) {
     const int n = frames - done < fit ? frames - done : fit;
