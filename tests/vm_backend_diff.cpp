@@ -306,6 +306,18 @@ TEST(BackendDiff, RandomProgramsAgreeBitForBit) {
   }
 }
 
+// Each hand-written program once through and over a block of frames.
+template <size_t N>
+void checkShapes(const char* const (&programs)[N]) {
+  int seed = 1;
+  for (const char* p : programs) {
+    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed));
+    checkFrames(p, backendsUnderTest(), static_cast<uint32_t>(seed), 1 + seed % 2);
+    seed++;
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // The same programs, with spl0 and spl1 among their variables, over blocks
 // of mono and stereo frames.
 TEST(BackendDiff, RandomProgramsAgreeOverBlocksOfFrames) {
@@ -342,13 +354,7 @@ TEST(BackendDiff, CachedVariablesStayCurrent) {
       "v0 = v1; while(_and(_below(_addop(w0, 1), 4), v0 += 1)); v2 = v0 + w0;",
       "v0 = v1 + v2 + v3 + v4 + v5 + v6 + v7 + reg00 + reg01 + spl0 + spl1; v1 = v0 * v2 * v3 * v4 * v5;",
   };
-  int seed = 1;
-  for (const char* p : programs) {
-    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed));
-    checkFrames(p, backendsUnderTest(), static_cast<uint32_t>(seed), 1 + seed % 2);
-    seed++;
-    if (HasFatalFailure()) return;
-  }
+  checkShapes(programs);
 }
 
 // The native back end computes a paired sin and cos with one sincos call;
@@ -394,13 +400,7 @@ TEST(BackendDiff, SineAndCosineOfOneVariable) {
       "v1 = v2 * 1000; v0 = sin(v1) * 240 + 480; v3 = v0 - cos(v1); v1 = 0/0; v4 = sin(v1) + cos(v1);",
       "v0 = sin(v1); memset(0, v1, 4); v2 = cos(v1); v3 = sin(reg00) + cos(reg00);",
   };
-  int seed = 1;
-  for (const char* p : programs) {
-    checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed));
-    checkFrames(p, backendsUnderTest(), static_cast<uint32_t>(seed), 1 + seed % 2);
-    seed++;
-    if (HasFatalFailure()) return;
-  }
+  checkShapes(programs);
 }
 
 // Hand-picked shapes where fused forms and registers could go wrong.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/asciiFold.h"
 #include "vm/rowSemantics.h"
 
 // The mathematical rows are out of line so that every back end calls the very
@@ -124,19 +125,6 @@ const builtinRow fixedRows[kFixedRowCount] = {
 std::vector<builtinRow> vmRuntimeRows;
 
 namespace {
-
-// Names are matched ignoring case in the ASCII sense only, whatever the
-// locale, so an effect means the same thing on every machine. Folding is by
-// table, being most of the work of a lookup.
-struct asciiFoldTable {
-  char of[256] = {};
-  constexpr asciiFoldTable() {
-    for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-};
-constexpr asciiFoldTable kFold;
-
-char foldAscii(char c) { return kFold.of[static_cast<unsigned char>(c)]; }
 
 bool sameNameIgnoringCase(const char* rowName, std::string_view name) {
   for (char c : name) {

@@ -4,24 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vm/asciiFold.h"
+
 namespace {
-
-// A table, because folding is most of the work of a lookup.
-struct asciiLowerTable {
-  char of[256] = {};
-  constexpr asciiLowerTable() {
-    for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-};
-constexpr asciiLowerTable kLower;
-
-char lower(char c) { return kLower.of[static_cast<unsigned char>(c)]; }
 
 // Matching ignores case in the ASCII sense only, whatever the locale.
 varKey keyOf(std::string_view name) {
   varKey key{};
   const size_t n = name.size() < kVarNameChars ? name.size() : kVarNameChars;
-  for (size_t i = 0; i < n; ++i) key[i] = lower(name[i]);
+  for (size_t i = 0; i < n; ++i) key[i] = foldAscii(name[i]);
   return key;
 }
 
