@@ -346,7 +346,7 @@ class emitter {
   void beforeLinkAccess(const cellRef& ref) {
     if (ref.isLink() && !linkToMemory[ref.index]) flushDirty();
   }
-  int cachedValue(const double* key, const cellRef& ref);
+  int cachedValue(const double* key, const cellRef& ref, gpr scratch);
   void load(xmm x, const cellRef& ref, int stackReg);
   source operand(const cellRef& ref, int stackReg, gpr scratch);
   void storeCell(const cellRef& ref, xmm x);
@@ -464,11 +464,13 @@ void emitter::reloadCache() {
 }
 
 // The register holding the cell's value, loading it when not yet cached.
-int emitter::cachedValue(const double* key, const cellRef& ref) {
+// A cell out of reach of r13 is addressed through `scratch`, which must
+// not be holding another operand's address.
+int emitter::cachedValue(const double* key, const cellRef& ref, gpr scratch) {
   int r = findCached(key);
   if (r < 0) {
     r = claimCache(key);
-    a.movsd(xmm{static_cast<uint8_t>(r)}, cellAt(ref, r10));
+    a.movsd(xmm{static_cast<uint8_t>(r)}, cellAt(ref, scratch));
   }
   return r;
 }
@@ -479,7 +481,7 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
   if (stackReg) {
     a.movapd(x, xmm{static_cast<uint8_t>(stackReg)});
   } else if (const double* key = cacheKey(ref)) {
-    a.movapd(x, xmm{static_cast<uint8_t>(cachedValue(key, ref))});
+    a.movapd(x, xmm{static_cast<uint8_t>(cachedValue(key, ref, r10))});
   } else {
     a.movsd(x, cellAt(ref, r10));
   }
@@ -488,7 +490,7 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
 source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
   beforeLinkAccess(ref);
   if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
-  if (const double* key = cacheKey(ref)) return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref))}, {}};
+  if (const double* key = cacheKey(ref)) return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref, scratch))}, {}};
   return {false, x0, cellAt(ref, scratch)};
 }
 
