@@ -403,6 +403,34 @@ TEST(BackendDiff, SineAndCosineOfOneVariable) {
   checkShapes(programs);
 }
 
+// Variables far from the code's own cells are reached through scratch
+// registers, which must never be one another operand's address is in.
+TEST(BackendDiff, FarVariablesAgree) {
+  if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
+  struct farCells {
+    farCells() { vmNativeForceFarCells(true); }
+    ~farCells() { vmNativeForceFarCells(false); }
+  } forced;
+  const char* const programs[] = {
+      "x = 0; y = loop(-3, x += 1) + x;",
+      "v0 = _if(v1, v2, v3) + v4; v5 = _set(_if(v6, v0, v7), v1 * v2) - v0;",
+      "v0 = _mem(v1) * v2 + _mem(v3 + 1) * v4; _mem(v5) = v0 - _mem(v6);",
+      "v0 = sin(v1) + cos(v1); v2 = v0 < v3 ? v4 : v5; spl0 = spl1 * v2;",
+  };
+  checkShapes(programs);
+  const std::vector<vmBackend> backends = backendsUnderTest();
+  for (uint32_t seed = 1; seed <= 300; seed++) {
+    programWriter writer(seed, seed % 2 == 0);
+    const std::string text = writer.program();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    if (seed % 2 == 0)
+      checkFrames(text, backends, seed, 2);
+    else
+      checkProgram(text, backends, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Hand-picked shapes where fused forms and registers could go wrong.
 TEST(BackendDiff, AliasingAndChainShapesAgree) {
   const char* const programs[] = {

@@ -118,6 +118,10 @@ int32_t loopCount(double x) {
   return n < kMaxLoopRuns ? n : kMaxLoopRuns;
 }
 
+// Tests set this to address every variable through a register, as when the
+// cells lie beyond a 32-bit displacement from the section's own.
+bool farCellsForced = false;
+
 // floor and ceil are exact, so SSE4.1's rounding gives the library's result.
 bool haveRoundsd() {
   static const bool yes = __builtin_cpu_supports("sse4.1");
@@ -267,7 +271,7 @@ class emitter {
 
   mem fixedCell(const double* cell, gpr scratch) {
     const int64_t d = reinterpret_cast<intptr_t>(cell) - reinterpret_cast<intptr_t>(base);
-    if (d > INT32_MIN / 2 && d < INT32_MAX / 2) return mem{r13, static_cast<int32_t>(d)};
+    if (!farCellsForced && d > INT32_MIN / 2 && d < INT32_MAX / 2) return mem{r13, static_cast<int32_t>(d)};
     a.movImm(scratch, reinterpret_cast<uint64_t>(cell));
     return mem{scratch};
   }
@@ -1219,6 +1223,8 @@ bool install(nativeCode& code, const uint8_t* bytes, size_t size) {
 
 bool vmNativeAvailable() { return true; }
 
+void vmNativeForceFarCells(bool on) { farCellsForced = on; }
+
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
@@ -1248,6 +1254,8 @@ compiledCode* buildNativeCode(const vmProgram& program) {
 #else
 
 bool vmNativeAvailable() { return false; }
+
+void vmNativeForceFarCells(bool) {}
 
 compiledCode* buildNativeCode(const vmProgram&) { return nullptr; }
 

@@ -18,6 +18,10 @@ enum class vmBackend {
 vmBackend vmDefaultBackend();
 // Whether this build can produce native code.
 bool vmNativeAvailable();
+// For tests: native code compiled from now on reaches every variable
+// through a register, as it must when the variables lie beyond a 32-bit
+// displacement from the code's own cells (which depends on the allocator).
+void vmNativeForceFarCells(bool on);
 // vmCompile with a chosen back end. A back end that cannot take a section
 // leaves it to the portable one.
 compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmBackend backend);
