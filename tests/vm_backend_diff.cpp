@@ -3,7 +3,8 @@
 // of times, must leave bit-identical variables, registers and memory. The
 // reference is the portable back end without any fused forms.
 //
-// QV_DIFF_PROGRAMS sets the number of programs (default 2000) and
+// QV_DIFF_PROGRAMS sets the number of programs (default 20,000; a quarter of
+// that again over blocks of frames) and
 // QV_DIFF_SEED the first seed, for long local runs.
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ void compareWorlds(const std::string& text, const std::vector<vmBackend>& backen
 
 int programCount() {
   const char* env = std::getenv("QV_DIFF_PROGRAMS");
-  return env ? std::atoi(env) : 2000;
+  return env ? std::atoi(env) : 20000;
 }
 
 uint32_t firstSeed() {
