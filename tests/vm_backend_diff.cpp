@@ -353,6 +353,8 @@ TEST(BackendDiff, CachedVariablesStayCurrent) {
       "v0 = spl0; spl0 = spl1; spl1 = v0; spl0 *= 0.5; v1 = spl0 + spl1;",
       "v0 = v1; _set(loop(2, v0), 4); v2 = v0; _set(_set(v3, v0), v1 + 1); v4 = v0 + v3;",
       "v0 = v1; while(_and(_below(_addop(w0, 1), 4), v0 += 1)); v2 = v0 + w0;",
+      "_mem(v1) = 5; v0 = _mem(v1) + (_mem(900000 + v2); v3); v4 = _mem(v1) * (_gmem(v5) = 2) + (_mem(v6); _mem(v7));",
+      "_mem(_mem(v1)) = v2; v3 = _mem(_mem(v1) + 1) + _mem(v1); _mem(v4) += _mem(v4) * 2;",
       "v0 = v1 + v2 + v3 + v4 + v5 + v6 + v7 + reg00 + reg01 + spl0 + spl1; v1 = v0 * v2 * v3 * v4 * v5;",
   };
   checkShapes(programs);

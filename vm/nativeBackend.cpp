@@ -227,6 +227,10 @@ class emitter {
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0;
   bool framed = false;
+  // The link whose address r9 holds: a memory access leaves its slot's
+  // address there for the operation reading it, which so waits for no
+  // store and reload of the link. Any call or jump target ends it.
+  int32_t linkInR9 = -1;
   // sin(x) and cos(x) of one variable, the second always reached through
   // the first with x unchanged: one sincos call at the first, whose other
   // half waits in a cell for the second. Per op: that cell, or -1.
@@ -282,6 +286,7 @@ class emitter {
       case cellSpace::constant: return slot(constBase + ref.index);
       case cellSpace::temp: return slot(tempBase + ref.index);
       case cellSpace::link:
+        if (ref.index == linkInR9) return mem{r9};
         a.mov(scratch, linkSlot(ref.index));
         return mem{scratch};
       default: return slot(zeroSlot);
@@ -291,9 +296,17 @@ class emitter {
   void cellPointer(gpr dst, const cellRef& ref) {
     switch (ref.space) {
       case cellSpace::fixed: a.movImm(dst, reinterpret_cast<uint64_t>(ref.fixed)); break;
-      case cellSpace::link: a.mov(dst, linkSlot(ref.index)); break;
+      case cellSpace::link: linkPointer(dst, ref.index); break;
       default: a.lea(dst, cellAt(ref, dst)); break;
     }
+  }
+  // A link's address: still in r9 when a memory access just made it, else
+  // from its slot.
+  void linkPointer(gpr dst, int32_t link) {
+    if (link == linkInR9)
+      a.mov(dst, r9);
+    else
+      a.mov(dst, linkSlot(link));
   }
   void writeLink(int32_t link, gpr pointer) {
     if (link >= 0) a.mov(linkSlot(link), pointer);
@@ -304,6 +317,7 @@ class emitter {
     a.movImm(rax, reinterpret_cast<uint64_t>(fn));
     a.call(rax);
     forgetAll();
+    linkInR9 = -1;
   }
 
   // Cell cache.
@@ -436,6 +450,7 @@ void emitter::noteJump(int32_t target) {
 // falling in agree on.
 void emitter::enterTarget(size_t i) {
   flushDirty();
+  linkInR9 = -1;
   const bool fallsIn = i == 0 || prog.ops[i - 1].code != vmOpCode::jump;
   const int32_t j = joinOf[i];
   if (backwardTarget[i] || !hasJoin[j]) {
@@ -856,7 +871,7 @@ void emitter::emitStore(const vmOp& op, int bReg) {
   beforeLinkAccess(op.a);
   if (bReg) a.movapd(x1, xmm{static_cast<uint8_t>(bReg)});
   if (viaLink) {
-    a.mov(rbx, linkSlot(op.a.index));
+    linkPointer(rbx, op.a.index);
     a.movsd(x0, mem{rbx});
   } else {
     load(x0, op.a, 0);
@@ -898,14 +913,14 @@ void emitter::emitStore(const vmOp& op, int bReg) {
 void emitter::emitSet(const vmOp& op) {
   if (op.b.isLink()) {
     beforeLinkAccess(op.b);
-    a.mov(rcx, linkSlot(op.b.index));
+    linkPointer(rcx, op.b.index);
     a.movsd(x0, mem{rcx});
   } else {
     load(x0, op.b, 0);
   }
   if (op.a.isLink()) {
     beforeLinkAccess(op.a);
-    a.mov(rdx, linkSlot(op.a.index));
+    linkPointer(rdx, op.a.index);
     a.movsd(mem{rdx}, x0);
     if (!linkToMemory[op.a.index]) forgetAll();
   } else {
@@ -951,6 +966,12 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   a.bind(path.back);
   slowPaths.push_back(path);
   writeLink(op.out, rax);
+  // The slow path's call may have changed r9 whether or not it is set here.
+  linkInR9 = -1;
+  if (op.out >= 0) {
+    a.mov(r9, rax);
+    linkInR9 = op.out;
+  }
 }
 
 // The slow paths of `_mem`: find or refuse the slot through the memory
