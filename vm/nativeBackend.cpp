@@ -62,10 +62,9 @@ enum poolSlot : int {
   kSignMask = 0,  // 16 bytes: for xorpd
   kAbsMask = 2,   // 16 bytes: for andpd
   kThreshold = 4,
-  kTwoPow31 = 5,
-  kOne = 6,
-  kIndexBias = 7,
-  kPoolSlots = 8,
+  kOne = 5,
+  kIndexBias = 6,
+  kPoolSlots = 7,
 };
 
 // Entry of the generated code: frames == nullptr runs the section once;
@@ -352,6 +351,7 @@ class emitter {
   void noteJump(int32_t target);
   void enterTarget(size_t i);
   bool emitCompareAndJump(size_t i);
+  cond emitComparison(double (*fn)(double, double));
   void pairTrigOps();
   bool writesCell(const vmOp& op, const double* cell) const;
   bool emitTrigHalf(size_t i);
@@ -496,14 +496,11 @@ int emitter::cachedValue(const double* key, const cellRef& ref, gpr scratch) {
 
 // A value into x: from its stack register, the cache or its cell.
 void emitter::load(xmm x, const cellRef& ref, int stackReg) {
-  beforeLinkAccess(ref);
-  if (stackReg) {
-    a.movapd(x, xmm{static_cast<uint8_t>(stackReg)});
-  } else if (const double* key = cacheKey(ref)) {
-    a.movapd(x, xmm{static_cast<uint8_t>(cachedValue(key, ref, r10))});
-  } else {
-    a.movsd(x, cellAt(ref, r10));
-  }
+  const source s = operand(ref, stackReg, r10);
+  if (s.inRegister)
+    a.movapd(x, s.reg);
+  else
+    a.movsd(x, s.cell);
 }
 
 source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
@@ -522,10 +519,9 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
     return;
   }
   pinned |= 1u << x.id;
-  int r = findCached(key);
-  if (r < 0) r = claimCache(key);
+  const xmm r = resultRegister(ref, 0);
   pinned = 0;
-  a.movapd(xmm{static_cast<uint8_t>(r)}, x);
+  a.movapd(r, x);
   markDirty(key);
 }
 
@@ -654,6 +650,25 @@ void emitter::planRegisters() {
   for (int r = kFirstStackRegister + stackDepth; r < 16; r++) cacheRegs.push_back(static_cast<uint8_t>(r));
 }
 
+// Compares a (in xmm0) with b (in xmm1) for one of the comparison rows;
+// the returned condition holds when the row yields 1. Unordered operands
+// make every row but `!=` false, as in vm/rowSemantics.h. Clobbers both.
+cond emitter::emitComparison(double (*fn)(double, double)) {
+  if (fn == rowEqual || fn == rowNotEqual) {
+    a.sd(subsd, x1, x0);
+    a.pd(andpd, x1, slot(kAbsMask));
+    a.movsd(x0, slot(kThreshold));
+    a.pd(ucomisd, x0, x1);  // threshold > |b - a|, false when unordered
+    return fn == rowEqual ? above : belowEq;
+  }
+  if (fn == rowBelow || fn == rowBelowEq) {
+    a.pd(ucomisd, x1, x0);
+    return fn == rowBelow ? above : aboveEq;
+  }
+  a.pd(ucomisd, x0, x1);
+  return fn == rowAbove ? above : aboveEq;
+}
+
 // Comparisons, min, max, abs, sqr, sqrt, invsqrt, floor and ceil, each
 // mirroring its function in vm/rowSemantics.h, NaN included.
 bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
@@ -669,19 +684,7 @@ bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
       storeResult(x1, op.r, rReg);
       return true;
     }
-    if (fn == rowEqual || fn == rowNotEqual) {
-      a.sd(subsd, x1, x0);
-      a.pd(andpd, x1, slot(kAbsMask));
-      a.movsd(x0, slot(kThreshold));
-      a.pd(ucomisd, x0, x1);  // threshold > |b - a|, false when unordered
-      a.setcc(fn == rowEqual ? above : belowEq, rax);
-    } else if (fn == rowBelow || fn == rowBelowEq) {
-      a.pd(ucomisd, x1, x0);
-      a.setcc(fn == rowBelow ? above : aboveEq, rax);
-    } else {
-      a.pd(ucomisd, x0, x1);
-      a.setcc(fn == rowAbove ? above : aboveEq, rax);
-    }
+    a.setcc(emitComparison(fn), rax);
     a.movzxByte(rax, rax);
     a.cvtsi2sd(x0, rax);
     storeResult(x0, op.r, rReg);
@@ -804,28 +807,12 @@ bool emitter::emitCompareAndJump(size_t i) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   if (!row) return false;
   const auto fn = row->value2;
-  cond whenFalse;
-  if (fn == rowBelow) whenFalse = belowEq;
-  else if (fn == rowBelowEq) whenFalse = below;
-  else if (fn == rowAbove) whenFalse = belowEq;
-  else if (fn == rowAboveEq) whenFalse = below;
-  else if (fn == rowEqual) whenFalse = belowEq;
-  else if (fn == rowNotEqual) whenFalse = above;
-  else return false;
+  if (!inlineValue2(fn) || fn == rowMin || fn == rowMax) return false;
   load(x0, op.a, regA[i]);
   load(x1, op.b, regB[i]);
   flushDirty();
-  if (fn == rowEqual || fn == rowNotEqual) {
-    a.sd(subsd, x1, x0);
-    a.pd(andpd, x1, slot(kAbsMask));
-    a.movsd(x0, slot(kThreshold));
-    a.pd(ucomisd, x0, x1);  // threshold > |b - a|
-  } else if (fn == rowBelow || fn == rowBelowEq) {
-    a.pd(ucomisd, x1, x0);
-  } else {
-    a.pd(ucomisd, x0, x1);
-  }
-  jumpIfTo(whenFalse, next.target);
+  // x86 conditions come in pairs that differ in the low bit: the opposite.
+  jumpIfTo(static_cast<cond>(emitComparison(fn) ^ 1), next.target);
   skipNext = true;
   return true;
 }
@@ -1257,7 +1244,6 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     bits(&cells[kAbsMask], 0x7FFFFFFFFFFFFFFFull);
     bits(&cells[kAbsMask + 1], 0x7FFFFFFFFFFFFFFFull);
     cells[kThreshold] = kTruthThreshold;
-    cells[kTwoPow31] = 2147483648.0;
     cells[kOne] = 1.0;
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
