@@ -29,6 +29,11 @@ struct effectHost {
   std::string dataDir;
   int currentBank = 9;
   std::mutex lock;                // not recursive: never taken twice on one thread
+  // The keyboard pass's hold on `lock` while a pass runs, else nullptr: an
+  // operation inside the pass may release it around work that must not
+  // keep the audio thread waiting, and take it back before touching the
+  // queue again.
+  std::unique_lock<std::mutex>* passLock = nullptr;
   std::vector<effectInstance*> queue;  // processing order; owned, never nullptr
   std::string effectsDir;
   std::string presetsDir;
