@@ -25,29 +25,31 @@ jack_connect quarvelle:out_0 jack_delay:in
 jack_connect jack_delay-01:out jack_thru:input_1
 jack_connect jack_thru:output_1 jack_delay-01:in
 
-# roundTrips: the steady round trips through both loops from the readings
-# after the ones seen so far, which must be equal; sets $q.
+# roundTrips [OLD]: the steady round trip through jack_thru after the
+# readings seen so far (other than OLD), which Quarvelle's loop must settle
+# at too; sets $t.
 qFrom=0 tFrom=0
 roundTrips() {
-  local t
-  q=$(stableDelay "$work/viaQuarvelle.log" "$qFrom") || fail "no steady round trip through Quarvelle: $(tail -3 "$work/viaQuarvelle.log")"
-  t=$(stableDelay "$work/viaThru.log" "$tFrom") || fail "no steady round trip through jack_thru: $(tail -3 "$work/viaThru.log")"
-  [ "$q" = "$t" ] || fail "$q frames through Quarvelle, $t through jack_thru"
+  t=$(stableDelay "$work/viaThru.log" "$tFrom" 30 "${1:-}") ||
+    fail "no new steady round trip through jack_thru: $(delays "$work/viaThru.log" "$tFrom" | tail -n 5 | xargs)"
+  settlesAt "$work/viaQuarvelle.log" "$qFrom" "$t" ||
+    fail "$t frames through jack_thru, through Quarvelle: $(delays "$work/viaQuarvelle.log" "$qFrom" | tail -n 5 | xargs)"
 }
 roundTrips
-echo "ok: 256 frames a period, $q round trip"
+echo "ok: 256 frames a period, $t round trip"
 
 for change in "512 4096x1 (11ms)" "128 1024x1 (3ms)"; do
   read -r frames shown <<<"$change"
   qFrom=$(readings "$work/viaQuarvelle.log") tFrom=$(readings "$work/viaThru.log")
   jack_bufsize "$frames" >/dev/null
   waitFor "$title : $shown" 10
-  roundTrips
-  echo "ok: $frames frames a period, $q round trip, title '$shown'"
+  roundTrips "$t"
+  echo "ok: $frames frames a period, $t round trip, title '$shown'"
 done
 
 # The server goes away under Quarvelle.
 jackStopClients
+waitClientsDropped '^quarvelle:'
 jackStopServer
 waitFor "Audio stopped: " 15
 waitFor "$title : 1024x1 (3ms)" 1

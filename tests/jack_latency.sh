@@ -44,10 +44,10 @@ for period in 64 256 1024; do
   jack_connect quarvelle:out_0 jack_delay:in
   jack_connect jack_delay-01:out jack_thru:input_1
   jack_connect jack_thru:output_1 jack_delay-01:in
-  q=$(stableDelay "$work/viaQuarvelle.log" 0) || fail "no steady round trip through Quarvelle: $(tail -5 "$work/viaQuarvelle.log")"
   t=$(stableDelay "$work/viaThru.log" 0) || fail "no steady round trip through jack_thru: $(tail -5 "$work/viaThru.log")"
-  [ "$q" = "$t" ] || fail "period $period: $q frames through Quarvelle, $t through jack_thru"
-  echo "ok: period $period: $q frames round trip through Quarvelle and through jack_thru"
+  settlesAt "$work/viaQuarvelle.log" 0 "$t" ||
+    fail "period $period: $t frames through jack_thru, through Quarvelle: $(delays "$work/viaQuarvelle.log" 0 | tail -n 5 | xargs)"
+  echo "ok: period $period: $t frames round trip through Quarvelle and through jack_thru"
 
   tmux -L "$sock" send-keys -t qv q
   for ((i = 0; i < 100; i++)); do [ -s "$work/status" ] && break; sleep 0.1; done

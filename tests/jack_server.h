@@ -126,7 +126,14 @@ class jackServer {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "/jackd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // SIGPIPE ignored, which the server inherits: it can write to the
+    // socket of a client that has gone while it shuts down, and die of it
+    // before unregistering.
+    struct sigaction ignore{}, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
     const int rc = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ);
+    sigaction(SIGPIPE, &saved, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid_ = -1;
     return rc == 0;

@@ -29,7 +29,9 @@ jackStart() {
       continue
     fi
     export JACK_DEFAULT_SERVER=$base$slot
-    jackd --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 {jackLockFd}>&- &
+    # SIGPIPE ignored: jackd can write to the socket of a client that has
+    # gone while it shuts down, and die of it before unregistering.
+    (trap '' PIPE && exec jackd --no-realtime -d dummy -r 48000 -p "$period") >"$work/jackd.log" 2>&1 {jackLockFd}>&- &
     jackdPid=$!
     # A jackd that found the name taken after all exits at once.
     if jack_wait -w -t 15 >/dev/null 2>&1 && kill -0 "$jackdPid" 2>/dev/null; then return 0; fi
@@ -61,15 +63,30 @@ waitPort() {
 # readings LOG: how many round trips jack_iodelay has printed so far.
 readings() { grep -ac 'total roundtrip' "$1" || true; }
 
-# stableDelay LOG FROM [SECONDS]: the round trip in whole frames that
-# jack_iodelay settles on, once three readings in a row after its first
-# FROM ones agree.
+# delays LOG FROM: jack_iodelay's round trips in whole frames, after its
+# first FROM readings.
+delays() { grep -a 'total roundtrip' "$1" | tail -n +$(($2 + 1)) | awk '{printf "%.0f\n", $1}'; }
+
+# stableDelay LOG FROM [SECONDS] [NOT]: the round trip that jack_iodelay
+# settles on after its first FROM readings: three readings in a row that
+# agree (and differ from NOT: after a change of period it goes on printing
+# its old estimate for a while).
 stableDelay() {
-  local log=$1 from=$2 limit=${3:-30} i r
+  local log=$1 from=$2 limit=${3:-30} not=${4:-} i r
   for ((i = 0; i < limit * 10; i++)); do
-    r=$(grep -a 'total roundtrip' "$log" | tail -n +$((from + 1)) | awk '{printf "%.0f\n", $1}' | tail -n 3 |
-      uniq -c | awk '$1 == 3 {print $2}')
-    [ -n "$r" ] && { echo "$r"; return 0; }
+    r=$(delays "$log" "$from" | tail -n 3 | uniq -c | awk '$1 == 3 {print $2}')
+    [ -n "$r" ] && [ "$r" != "$not" ] && { echo "$r"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# settlesAt LOG FROM FRAMES [SECONDS]: three readings in a row of FRAMES
+# after the first FROM ones.
+settlesAt() {
+  local log=$1 from=$2 want=$3 limit=${4:-30} i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ "$(delays "$log" "$from" | tail -n 3 | uniq -c | awk '$1 == 3 {print $2}')" = "$want" ] && return 0
     sleep 0.1
   done
   return 1
@@ -101,16 +118,22 @@ jackStopClients() {
   jackClients=()
 }
 
+# waitClientsDropped [KEEP]: up to 5 s for the server to let go of every
+# client but its own ports and those matching the pattern KEEP.
+waitClientsDropped() {
+  local keep=${1:-^system:} i
+  for ((i = 0; i < 50; i++)); do
+    [ -z "$(jack_lsp 2>/dev/null | grep -v '^system:' | grep -v -- "$keep")" ] && return 0
+    sleep 0.1
+  done
+}
+
 # jackStop: the helper clients, then the server once it has let go of them,
 # then the name's lock.
 jackStop() {
-  local i
   jackStopClients
   if [ -n "$jackdPid" ]; then
-    for ((i = 0; i < 50; i++)); do
-      [ -z "$(jack_lsp 2>/dev/null | grep -v '^system:')" ] && break
-      sleep 0.1
-    done
+    waitClientsDropped
     jackStopServer
   fi
   if [ -n "$jackLockFd" ]; then
