@@ -112,6 +112,18 @@ TEST_F(EditorScreen, SelectionIsHighlightedWithoutSyntaxColours) {
   EXPECT_EQ(screen.textAt(bottom()).substr(0, 5), "KEYS:");
 }
 
+TEST_F(EditorScreen, ShiftedMovesSelect) {
+  openText("abcdef\nghi\n");
+  key(keyRight);
+  key(keyShiftRight);
+  key(keyShiftRight);
+  key(keyShiftDown);
+  EXPECT_EQ(ed()->selecting, 1);
+  key(ctrlKey('C'));
+  EXPECT_EQ(message(), "Copied 9 bytes");
+  EXPECT_EQ(editorClipboard, (std::vector<std::string>{"bcdef", "ghi"}));
+}
+
 TEST_F(EditorScreen, StatusShowsModeMarks) {
   open();
   key(keyInsert);
