@@ -80,14 +80,6 @@ void adoptNewFile(effectEditor* ed) {
 
 }  // namespace
 
-std::string editorDataFileName(const effectEditor* ed, const std::string& path) {
-  const effectInstance* fx = ed->effect;
-  std::string prefix = ed->host->dataDir + "/";
-  if (fx && fx->selectedSlider >= 0 && fx->selectedSlider < 8) prefix += fx->sliders[fx->selectedSlider].fileDir;
-  if (path.compare(0, prefix.size(), prefix) == 0) return path.substr(prefix.size());
-  return path.substr(lastSeparator(path));
-}
-
 void editorOpenSaveAs(effectEditor* ed) {
   editorMessage(ed, "");
   ed->nameBuffer = proposedName(ed);
