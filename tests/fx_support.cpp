@@ -271,6 +271,22 @@ double dominantFrequency(const std::vector<float>& x, int rate, size_t from, siz
   return (static_cast<double>(best) + shift) * rate / static_cast<double>(n);
 }
 
+double bandPower(const std::vector<float>& x, int rate, double lo, double hi, size_t from, size_t to) {
+  to = endOf(x, to);
+  size_t n = 1;
+  while (n * 2 <= to - from) n *= 2;
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = 0; i < n; i++)
+    a[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
+  fft(a);
+  double sum = 0;
+  for (size_t k = 1; k < n / 2; k++) {
+    const double f = static_cast<double>(k) * rate / static_cast<double>(n);
+    if (f >= lo && f < hi) sum += std::norm(a[k]);
+  }
+  return sum;
+}
+
 std::vector<double> upCrossings(const std::vector<float>& x, size_t from, size_t to) {
   to = endOf(x, to);
   std::vector<double> t;

@@ -71,6 +71,9 @@ double toneAmplitude(const std::vector<float>& x, int rate, double hz, size_t fr
 // The strongest frequency in the range: a Hann-windowed FFT, refined by
 // a parabola through the log magnitudes around the peak.
 double dominantFrequency(const std::vector<float>& x, int rate, size_t from = 0, size_t to = 0);
+// Power in the band [lo, hi) Hz: the sum of squared magnitudes of a
+// Hann-windowed FFT over the range, in arbitrary but consistent units.
+double bandPower(const std::vector<float>& x, int rate, double lo, double hi, size_t from = 0, size_t to = 0);
 // Upward zero crossings, linearly interpolated, in frames.
 std::vector<double> upCrossings(const std::vector<float>& x, size_t from = 0, size_t to = 0);
 // The period of a slowly varying curve sampled at times t: the lag in
