@@ -85,23 +85,26 @@ TEST(FxUtility, ToneGeneratorSineHasTheSetLevelAndFrequency) {
 }
 
 TEST(FxUtility, NoiseHasTheSetLevelAndPinkNoiseFallsThreeDecibelsPerOctave) {
-  const int rate = 48000;
-  const audio silent = fx::silence(rate, 3);
   // The level of a sine with the same RMS: -12 dBFS peak is 0.251 / sqrt(2).
   const double want = std::pow(10.0, -12.0 / 20) / std::sqrt(2.0);
-  const audio white = renderOk(silent, "tonegen", {2, 1000, -12});
-  EXPECT_NEAR(fx::dB(fx::rms(white.l) / want), 0, 0.1);
-  const audio pink = renderOk(silent, "tonegen", {1, 1000, -12});
-  EXPECT_NEAR(fx::dB(fx::rms(pink.l) / want), 0, 0.5);
-  // -3 dB per octave in power per hertz is the same power in every octave
-  // band: compare bands two, four and six octaves above 100 Hz.
-  const double b0 = fx::bandPower(pink.l, rate, 100, 200);
-  for (double lo : {400.0, 1600.0, 6400.0})
-    EXPECT_NEAR(10 * std::log10(fx::bandPower(pink.l, rate, lo, 2 * lo) / b0), 0, 1.0) << lo;
-  // White noise has the same power per hertz: an octave band six octaves
-  // up holds 64 times as much.
-  const double w0 = fx::bandPower(white.l, rate, 100, 200), w6 = fx::bandPower(white.l, rate, 6400, 12800);
-  EXPECT_NEAR(10 * std::log10(w6 / w0), 10 * std::log10(64.0), 1.0);
+  for (int rate : {44100, 48000, 96000}) {
+    SCOPED_TRACE(rate);
+    const audio silent = fx::silence(rate, 3);
+    const audio white = renderOk(silent, "tonegen", {2, 1000, -12});
+    EXPECT_NEAR(fx::dB(fx::rms(white.l) / want), 0, 0.1);
+    const audio pink = renderOk(silent, "tonegen", {1, 1000, -12});
+    EXPECT_NEAR(fx::dB(fx::rms(pink.l) / want), 0, 0.5);
+    // -3 dB per octave in power per hertz is the same power in every
+    // octave band: compare bands from two to seven octaves above 100 Hz
+    // (up to 16 kHz; the last kilohertz below 22.05 kHz is squeezed).
+    const double b0 = fx::bandPower(pink.l, rate, 100, 200);
+    for (double lo : {400.0, 1100.0, 1600.0, 3000.0, 6400.0, 8000.0})
+      EXPECT_NEAR(10 * std::log10(fx::bandPower(pink.l, rate, lo, 2 * lo) / b0), 0, 1.0) << lo;
+    // White noise has the same power per hertz: an octave band six octaves
+    // up holds 64 times as much.
+    const double w0 = fx::bandPower(white.l, rate, 100, 200), w6 = fx::bandPower(white.l, rate, 6400, 12800);
+    EXPECT_NEAR(10 * std::log10(w6 / w0), 10 * std::log10(64.0), 1.0);
+  }
 }
 
 TEST(FxUtility, ToneGeneratorAddsToTheInputWhenAsked) {
