@@ -17,6 +17,7 @@
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
+#include "ui/uiStep.h"
 
 static void onQuitSignal(int) {
   effectHost* host = theHost;
