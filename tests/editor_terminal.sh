@@ -174,10 +174,16 @@ waitGone "Editing effect:"
 echo "ok: help positions kept across editors"
 quitProgram
 
-before=$(rms 0.2 0.5)
+# The start of the output may hold silence while a busy machine loads the
+# preset, so the loudness before the edits is the input's: the peak shows
+# the gain of 1 was heard, the last half second that 0.25 is.
+before=$(sox "$work/sine.wav" -n stat 2>&1 | awk '/RMS +amp/ {print $3}')
+peak=$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 after=$(rms -0.5)
+awk -v p="$peak" 'BEGIN { exit !(p > 0.45) }' ||
+  fail "output peak $peak: the gain of 1 was never heard"
 awk -v a="$before" -v b="$after" 'BEGIN { r = b / a; exit !(a > 0.3 && r > 0.2 && r < 0.3) }' ||
-  fail "output RMS $before before and $after after: not a quarter"
+  fail "output RMS $after after, input RMS $before: not a quarter"
 echo "ok: the output level went from $before to $after"
 
 # --- 120x40: layout on a larger terminal -------------------------------
