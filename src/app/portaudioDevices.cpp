@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/effectHost.h"
 #include "app/virtualDevices.h"
 
 #ifdef __linux__
@@ -59,8 +60,9 @@ class quietStderr {
 };
 
 int paCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-               PaStreamCallbackFlags, void* userData) {
+               PaStreamCallbackFlags flags, void* userData) {
   auto* s = static_cast<portaudioDevices::stream*>(userData);
+  if (flags) countStreamFlags(theHost, flags);
   audioBuffer in{static_cast<uint32_t>(s->inChannels), static_cast<uint32_t>(frames * s->inChannels * 4),
                  const_cast<float*>(static_cast<const float*>(input))};
   audioBuffer out{static_cast<uint32_t>(s->outChannels), static_cast<uint32_t>(frames * s->outChannels * 4),
@@ -83,6 +85,12 @@ PaStreamParameters streamParameters(int index, int channels, bool input) {
 }
 
 }  // namespace
+
+void countStreamFlags(effectHost* host, unsigned long flags) {
+  if (!host) return;
+  if (flags & paInputOverflow) host->overrunCount++;
+  if (flags & paOutputUnderflow) host->underrunCount++;
+}
 
 portaudioDevices::portaudioDevices(const deviceOptions& options) : options_(options) {
   snd_lib_error_set_handler(alsaSilent);
