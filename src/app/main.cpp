@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/render.h"
+#include "app/startChain.h"
 #include "app/version.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
@@ -42,6 +44,11 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
   return text;
 }
 
+static bool setUpStartChainLocked(effectHost* host, const commandLine& options) {
+  std::lock_guard<std::mutex> hold(host->lock);
+  return setUpStartChain(host, options, stderr);
+}
+
 // Ends start-up early: the device is closed and the host freed, so that
 // nothing is left behind whatever the exit status.
 static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
@@ -68,7 +75,10 @@ int main(int argc, char** argv) {
 
   commandLine options;
   if (!parseCommandLine(argc, argv, &options)) {
-    printUsage(stdout);
+    if (options.error.empty())
+      printUsage(stdout);
+    else
+      std::fprintf(stderr, "quarvelle: %s\n", options.error.c_str());
     return endEarly(host, nullptr, 1);
   }
   host->noQuit = options.noQuit;
@@ -115,7 +125,10 @@ int main(int argc, char** argv) {
   setTitleLine(host, description, bufferText(bufferSize, bufferCount, *streamer));
   std::fflush(stdout);
 
-  uiInit(host);
+  // Effects named on the command line take the place of the last preset.
+  const bool startChain = hasStartChain(options);
+  if (startChain && !setUpStartChainLocked(host, options)) return endEarly(host, std::move(streamer), 1);
+  uiInit(host, !startChain);
   while (host->quitRequests == 0) {
     const int n = streamer->Read(buffer.get(), bufferSize);
     if (n < 0) break;
