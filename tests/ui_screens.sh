@@ -82,7 +82,7 @@ sendKeys Enter
 waitRow 7 "                   |    Time (ms): 125.0"
 waitRow 22 "$legend"
 sendKeys Enter 9
-sleep 0.5
+waitRow 7 "                   |    Time (ms): 9"
 sendKeys Escape
 waitRow 22 "$legend"
 waitRow 7 "                   |    Time (ms): 125.0"
@@ -106,8 +106,7 @@ sendKeys Up Up Enter
 waitRow 1 "Effect queue:      |1. Echo (single tap with feedback)"
 waitRow 2 "echo               | <4>Time (ms): 125.0"
 sendKeys M
-sleep 0.2
-waitRow 21 "                   |"
+waitRow 22 "Use up/down to move, ESC or ENTER when finished"
 sendKeys End Escape
 waitRow 22 "$legend"
 waitRow 3 "tremolo            |2. BYPASSING: Tremolo"
@@ -137,9 +136,7 @@ falls=$(grep -c ',' <<<"$scope" || true)
 [ "$rises" -ge 3 ] && [ "$falls" -ge 3 ] || fail "no sine on the scope ($rises rising rows, $falls falling rows)"
 traced=$(grep -c '[-`,]' <<<"$scope" || true)
 [ "$traced" -ge 6 ] || fail "the trace covers only $traced rows"
-sendKeys Right
-sleep 0.3
-sendKeys x
+sendKeys Right x
 waitRow 22 "$legend"
 waitRow 2 "gain               |    Gain (dB): -5.5"
 echo "ok: oscilloscope"
@@ -179,8 +176,8 @@ waitRow 2 "gain                         |    Gain (dB): 0.0"
 quit
 echo "ok: scrolling at 120x40"
 
-# --- -preset: the chosen preset, not the last one; the locks hide their
-# legend entries.
+# --- -preset: the chosen preset, not the last one; the function keys;
+# the locks hide their legend entries.
 printf '\x00\x01' > "$root/last_preset"
 run 80x24 -preset c2 -noquit -nowriteout
 waitFor "Loaded preset C2 (0KB)"
@@ -191,6 +188,15 @@ hasColour 3 "gain" 46
 waitRow 22 "KEYS: Add Delete Move Bypass Load Save Edit 0-9(trig)"
 hasColour 6 "    Gain" 47
 [ "$(od -An -tx1 "$root/last_preset" | tr -d ' ')" = 0001 ] || fail "-preset rewrote last_preset"
+# Function keys load the slots of the current bank; F8 steps to the next.
+sendKeys F1
+waitRow 21 "Preset C1 is empty"
+waitRow 0 "0 effects active, preset bank C, last preset C1"
+sendKeys F2
+waitRow 1 "Effect queue:      |1. Echo (single tap with feedback)"
+[ "$(od -An -tx1 "$root/last_preset" | tr -d ' ')" = 0202 ] || fail "F2 did not remember C2 in last_preset"
+sendKeys F8
+waitRow 0 "2 effects active, preset bank D, last preset C2 'opening'"
 tmux -L "$sock" send-keys -t qv q
 sleep 0.5
 [ ! -e "$work/status" ] || fail "Q quit despite -noquit"

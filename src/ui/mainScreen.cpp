@@ -177,6 +177,8 @@ void drawXrunCounters(effectHost* host) {
 }
 
 void scrollToSelection(effectHost* host, int passes, const char* prompt) {
+  // Nothing is laid out on a terminal too small to use.
+  if (!host->screen || terminalTooSmall(*host->screen)) return;
   for (; passes > 0; passes--) {
     const int top = host->firstVisible;
     int newTop = top;
