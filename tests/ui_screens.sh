@@ -23,9 +23,21 @@ run() {
   startSession "'$QUARVELLE_BIN' -in 1001 -infile '$root/data/sine.wav' -root '$root' $*; echo \$? > '$work/status'; sleep 600" "$size"
 }
 
+# waitStatus STATUS: the program ended with STATUS (a sanitizer's report
+# at exit shows here too).
+waitStatus() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = "$1" ] || fail "exit status $(cat "$work/status" 2>/dev/null), wanted $1"
+}
+
 quit() {
   sendKeys q
   waitFor "shutting down"
+  waitStatus 0
 }
 
 # attrRow N: row N with its attributes as tmux writes them (SGR sequences).
@@ -202,13 +214,13 @@ sleep 0.5
 [ ! -e "$work/status" ] || fail "Q quit despite -noquit"
 kill -INT "$(programPid)"
 waitFor "shutting down"
+waitStatus 0
 echo "ok: -preset and the locked legend"
 
 # An effect that is not there ends start-up with its reason.
 run 80x24 -fx nosuch
 waitFor "quarvelle: File not found loading effect 'nosuch'"
-for ((i = 0; i < 50; i++)); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ "$(cat "$work/status")" = 1 ] || fail "a missing -fx effect did not end start-up with status 1"
+waitStatus 1
 echo "ok: missing -fx effect"
 
 # --- Started on a terminal below 40x8: the notice, then the screen once
