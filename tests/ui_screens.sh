@@ -20,7 +20,7 @@ printf '#opening\n0:0:0:delay/echo\n120 30 50 \n0:1:0:utility/gain\n3 \n' > "$ro
 run() {
   local size=$1; shift
   rm -f "$work/status"
-  startSession "'$QUARVELLE_BIN' -in 1001 -infile '$root/data/sine.wav' -root '$root' $*; echo \$? > '$work/status'; sleep 600" "$size"
+  startSession "'$QUARVELLE_BIN' -in 1001 -infile '$root/data/sine.wav' -root '$root' $*; echo \$? > '$work/status'; sleep 600" "${size%x*}" "${size#*x}"
 }
 
 # waitStatus STATUS: the program ended with STATUS (a sanitizer's report
@@ -154,18 +154,18 @@ waitRow 2 "gain               |    Gain (dB): -5.5"
 echo "ok: oscilloscope"
 
 # Resize: grow, shrink below 40x8 (keys are ignored there), grow back.
-resizeSession 120x40
+resizeSession 120 40
 waitRow 1 "Effect queue:                |1. Simple gain"
 waitRow 38 "$legend"
 waitRow 39 "$title"
 hasColour 38 "KEYS: " 44
-resizeSession 30x6
+resizeSession 30 6
 waitRow 3 "      Terminal too small"
 [ "$(screenText | grep -c .)" = 1 ] || fail "more than the notice on a small terminal"
 sendKeys q D
 sleep 0.5
 [ ! -e "$work/status" ] || fail "a key acted on the too-small screen"
-resizeSession 80x24
+resizeSession 80 24
 waitRow 0 "1/2 effects active, preset bank J"
 waitRow 1 "Effect queue:      |1. Simple gain"
 quit
@@ -227,7 +227,7 @@ echo "ok: missing -fx effect"
 # it grows.
 run 36x7 -fx gain
 waitRow 3 "         Terminal too small"
-resizeSession 80x24
+resizeSession 80 24
 waitRow 2 "gain               |    Gain (dB): 0.0"
 waitRow 22 "$legend"
 quit

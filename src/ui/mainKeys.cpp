@@ -2,6 +2,7 @@
 
 #include "app/effectHost.h"
 #include "app/effectQueue.h"
+#include "editor/effectEditing.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/knobSelect.h"
@@ -79,6 +80,8 @@ void handleMainKey(effectHost* host, int key) {
   // Letters act in either case; only Shift+B and b are told apart.
   const int k = key >= 'a' && key <= 'z' && key != 'b' ? key - 'a' + 'A' : key;
   switch (k) {
+    case 'E':
+    case ctrlKey('E'): startEffectEditing(host); break;
     case '\t': toggleStrip(host); break;
     case '\n':
     case '\r': enterOnSlider(host); break;

@@ -1,6 +1,9 @@
 #include "ui/modeHandlers.h"
 
 #include "app/effectHost.h"
+#include "editor/dataEditing.h"
+#include "editor/editorScreen.h"
+#include "editor/effectEditing.h"
 #include "ui/knobSelect.h"
 #include "ui/mainKeys.h"
 #include "ui/mainScreen.h"
@@ -24,6 +27,16 @@ void handleModeKey(effectHost* host, int key) {
       break;
     case modeKnobSelect:
       handleKnobSelectKey(host, key);
+      break;
+    case modeEffectEditor:
+      handleEffectEditorKey(host, key);
+      break;
+    case modeDataEditor:
+      // The data browser takes the keyboard back when its editor closes.
+      if (dataEditorKey(host, key) < 0) {
+        host->uiMode = modeMain;
+        drawMainScreen(host, nullptr, 0);
+      }
       break;
     default:
       break;
@@ -58,6 +71,13 @@ void redrawCurrentScreen(effectHost* host) {
       // The audio side draws the trace again at its next picture.
       host->screen->erase();
       break;
+    case modeEffectEditor:
+    case modeDataEditor:
+      if (host->editor) {
+        editorRedrawAll(host->editor);
+        break;
+      }
+      [[fallthrough]];
     default:
       drawMainScreen(host, mainScreenPrompt(host), 0);
       redrawPromptOverlay(host);
