@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +24,7 @@ struct effectHost {
   int noQuit = 0;
   int noWriteout = 0;
   volatile std::sig_atomic_t quitRequests = 0;  // bumped by the SIGINT/SIGQUIT handler
-  // Cycles the sound device reported as lost (input overflowed, output ran
-  // dry); counted on the audio threads, shown by the interface.
-  std::atomic<unsigned int> overrunCount{0}, underrunCount{0};
+  unsigned int overrunCount = 0, underrunCount = 0;
   memoryRecord sharedMemory;      // reached by effect code through _gmem
 
   // Directories, bank, lock and queue.

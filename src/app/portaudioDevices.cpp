@@ -6,6 +6,7 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,10 +123,13 @@ PaStreamParameters streamParameters(int index, int channels, bool input) {
 
 }  // namespace
 
+// The counters stay plain fields of the host; the audio threads count them
+// atomically while the interface reads them.
 void countStreamFlags(effectHost* host, unsigned long flags) {
   if (!host) return;
-  if (flags & paInputOverflow) host->overrunCount++;
-  if (flags & paOutputUnderflow) host->underrunCount++;
+  if (flags & paInputOverflow) std::atomic_ref<unsigned int>(host->overrunCount).fetch_add(1, std::memory_order_relaxed);
+  if (flags & paOutputUnderflow)
+    std::atomic_ref<unsigned int>(host->underrunCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 portaudioDevices::portaudioDevices(const deviceOptions& options) : options_(options) {
