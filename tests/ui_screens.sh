@@ -8,8 +8,13 @@ set -euo pipefail
 source "$(dirname "$0")/lib/terminal.sh"
 
 root="$work/root"
-mkdir -p "$root/data" "$root/presets/C"
-cp -r "$QV_SOURCE_DIR/effects" "$root/effects"
+mkdir -p "$root/data" "$root/presets/C" "$root/effects/utility" "$root/effects/modulation" "$root/effects/delay"
+# Effects of the test's own, so the screens do not follow the shipped library.
+printf 'desc:Simple gain\nslider1:0<-24,24,0.5>Gain (dB)\n@slider\ng=10^(slider1/20);\n@sample\nspl0*=g;\nspl1*=g;\n' \
+  > "$root/effects/utility/gain"
+printf 'desc:Tremolo\nslider1:5<0.1,20,0.1>Rate (Hz)\nslider2:50<0,100,1>Depth (%%)\n' > "$root/effects/modulation/tremolo"
+printf 'desc:Echo (single tap with feedback)\nslider1:300<1,2000,1>Time (ms)\nslider2:40<0,95,1>Feedback (%%)\nslider3:30<0,100,1>Mix (%%)\n' \
+  > "$root/effects/delay/echo"
 # Two whole periods of a sine in each 256-frame cycle of the file device.
 sox -n -r 48000 -c 2 -b 16 "$root/data/sine.wav" synth 1 sine 375 vol 0.9
 printf '#opening\n0:0:0:delay/echo\n120 30 50 \n0:1:0:utility/gain\n3 \n' > "$root/presets/C/02"
