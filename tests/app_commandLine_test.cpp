@@ -186,6 +186,7 @@ const char* const kUsage =
     "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1\n"
     "  -root <dir> : use <dir> for effects, data, presets and last_preset\n"
     "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)\n"
+    "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset\n"
     "\n"
     "Buffer and format options:\n"
     "  -bufsize <X> : use buffer blocks of <X> bytes\n"

@@ -24,12 +24,6 @@ waitExit() {
   [ "$(cat "$work/$name.status")" = "$want" ] || fail "$name exit status $(cat "$work/$name.status"), wanted $want"
 }
 
-programPid() {
-  local pane
-  pane=$(tmux -L "$sock" list-panes -t qv -F '#{pane_pid}')
-  pgrep -P "$pane" -x quarvelle || pgrep -P "$pane" | head -n 1
-}
-
 title='Quarvelle v0.991 : portaudio null : 48000Hz 2ch (f)32bps : 2048x1 (5ms)'
 
 # SIGINT ends the program through the normal shutdown.

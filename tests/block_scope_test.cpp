@@ -92,7 +92,12 @@ class ScopeTick : public ::testing::Test {
     host.bps = 16;
     host.screen = &screen;
   }
-  memoryScreen screen{5, 16};
+  // Picture row r of the sine drawn on a screen of lines x cols.
+  static std::string pictureRow(const std::vector<int16_t>& b, int lines, int cols, int r) {
+    return scopeRowsText(reinterpret_cast<const unsigned char*>(b.data()), 32, 16, 2, lines, cols)
+        .substr(static_cast<size_t>(r) * cols, cols);
+  }
+  memoryScreen screen{8, 40};
   effectHost host;
 };
 
@@ -105,17 +110,17 @@ TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
   EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
   // Rows follow one another from screen line 1; the last row is cut off and
   // line 0 is left alone.
-  EXPECT_EQ(screen.rowText(0), "status          ");
-  EXPECT_EQ(screen.rowText(1), "           ,--  ");
-  EXPECT_EQ(screen.rowText(4), " `-   ,-        ");
+  EXPECT_EQ(screen.textAt(0), "status");
+  for (int r = 0; r < 7; r++) EXPECT_EQ(screen.rowText(r + 1), pictureRow(b, 8, 40, r)) << r;
+  EXPECT_NE(screen.textAt(7), "");
 
   screen.erase();
   scopeTick(&host, b.data(), 128);  // not due yet
-  EXPECT_EQ(screen.dump(), std::string(5, '\n'));
+  EXPECT_EQ(screen.dump(), std::string(8, '\n'));
   host.scopeCountdown = -1;
   host.uiMode = modeMain;
   scopeTick(&host, b.data(), 128);
-  EXPECT_EQ(screen.dump(), std::string(5, '\n'));
+  EXPECT_EQ(screen.dump(), std::string(8, '\n'));
   EXPECT_EQ(host.scopeCountdown, -1);
 }
 
@@ -123,9 +128,14 @@ TEST_F(ScopeTick, FollowsTheScreenSize) {
   std::vector<int16_t> b = sinePeriod();
   host.uiMode = modeScope;
   host.scopeCountdown = -1;
-  screen.resize(9, 32);
+  screen.resize(9, 48);
   scopeTick(&host, b.data(), 128);
-  EXPECT_EQ(screen.rowText(6), " `             ,                ");
+  EXPECT_EQ(screen.rowText(6), pictureRow(b, 9, 48, 5));
+  // Below 40x8 the terminal shows only its notice: no trace over it.
+  screen.resize(7, 48);
+  host.scopeCountdown = -1;
+  scopeTick(&host, b.data(), 128);
+  EXPECT_EQ(screen.dump(), std::string(7, '\n'));
   screen.resize(9, 0);
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);

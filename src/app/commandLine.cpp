@@ -1,5 +1,7 @@
 #include "app/commandLine.h"
 
+#include "effects/renderPreset.h"
+
 #include <strings.h>
 
 #include <climits>
@@ -29,7 +31,8 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     if (is("-duplex")) { o->duplex = true; continue; }
     const bool takesValue = is("-s") || is("-srate") || is("-mode") || is("-nch") || is("-maxmem") ||
                             is("-bps") || is("-bufsize") || is("-nbufs") || is("-sleep") || is("-out") ||
-                            is("-in") || is("-foot") || is("-root") || is("-infile") || is("-outfile");
+                            is("-in") || is("-foot") || is("-root") || is("-infile") || is("-outfile") ||
+                            is("-fx") || is("-slider") || is("-preset");
     if (!takesValue || i + 1 >= argc) return false;
     const char* v = argv[++i];
     const int n = parseInteger(v);
@@ -51,8 +54,20 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     else if (is("-root")) o->root = v;
     else if (is("-infile")) o->inFile = v;
     else if (is("-outfile")) o->outFile = v;
+    else if (is("-preset")) {
+      if (!parsePresetName(v, &o->presetBank, &o->presetSlot)) {
+        o->error = "-preset needs a bank letter and a slot, like A3";
+        return false;
+      }
+    } else if (!parseRenderEffectOption(a, v, &o->chain, &o->error)) {
+      return false;
+    }
   }
   return true;
+}
+
+bool hasStartChain(const commandLine& o) {
+  return o.presetBank >= 0 || !o.chain.effects.empty() || !o.chain.sliders.empty();
 }
 
 int framesPerCycleFor(int bufferSize) {
@@ -80,6 +95,7 @@ void printUsage(FILE* out) {
       "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1",
       "  -root <dir> : use <dir> for effects, data, presets and last_preset",
       "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)",
+      "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset",
       "",
       "Buffer and format options:",
       "  -bufsize <X> : use buffer blocks of <X> bytes",

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/renderEffects.h"
+
 struct commandLine {
   int srate = 48000;
   int nch = 2;
@@ -23,7 +25,16 @@ struct commandLine {
   std::string footPath;      // empty: no footboard
   std::string root;          // empty: the program's own directory
   std::string inFile, outFile;
+  // The first effects, instead of the last preset: "-preset XN" first, then
+  // each "-fx NAME[:b]" appended, then each "-slider E.K=VALUE" applied.
+  int presetBank = -1;   // -1: none
+  int presetSlot = 0;
+  renderChain chain;
+  std::string error;     // why a value was refused (empty: the usage text says it)
 };
+
+// True when the command line names first effects (-preset, -fx, -slider).
+bool hasStartChain(const commandLine& options);
 
 // false when an argument is not an option or an option lacks its value;
 // the caller then shows the usage text.

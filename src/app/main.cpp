@@ -14,6 +14,7 @@
 #include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/render.h"
+#include "app/startChain.h"
 #include "app/version.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
@@ -41,6 +42,11 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
   char text[64];
   std::snprintf(text, sizeof text, "%dx%d (%lldms)", size, count, ms);
   return text;
+}
+
+static bool setUpStartChainLocked(effectHost* host, const commandLine& options) {
+  std::lock_guard<std::mutex> hold(host->lock);
+  return setUpStartChain(host, options, stderr);
 }
 
 // On JACK the buffer is the server's period, whatever -bufsize asked for.
@@ -103,7 +109,10 @@ int main(int argc, char** argv) {
 
   commandLine options;
   if (!parseCommandLine(argc, argv, &options)) {
-    printUsage(stdout);
+    if (options.error.empty())
+      printUsage(stdout);
+    else
+      std::fprintf(stderr, "quarvelle: %s\n", options.error.c_str());
     return endEarly(host, nullptr, 1);
   }
   host->noQuit = options.noQuit;
@@ -152,7 +161,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   deviceWatch watch{description, bufferCount, bufferSize, {}};
 
-  uiInit(host);
+  // Effects named on the command line take the place of the last preset.
+  const bool startChain = hasStartChain(options);
+  if (startChain && !setUpStartChainLocked(host, options)) return endEarly(host, std::move(streamer), 1);
+  uiInit(host, !startChain);
   while (host->quitRequests == 0) {
     const int n = streamer->Read(buffer.get(), bufferSize);
     if (n < 0) break;

@@ -6,12 +6,14 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/effectHost.h"
 #include "app/jackDevices.h"
 #include "app/virtualDevices.h"
 
@@ -95,8 +97,9 @@ class jackHiddenFromPortAudio {
 };
 
 int paCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-               PaStreamCallbackFlags, void* userData) {
+               PaStreamCallbackFlags flags, void* userData) {
   auto* s = static_cast<portaudioDevices::stream*>(userData);
+  if (flags) countStreamFlags(theHost, flags);
   audioBuffer in{static_cast<uint32_t>(s->inChannels), static_cast<uint32_t>(frames * s->inChannels * 4),
                  const_cast<float*>(static_cast<const float*>(input))};
   audioBuffer out{static_cast<uint32_t>(s->outChannels), static_cast<uint32_t>(frames * s->outChannels * 4),
@@ -119,6 +122,15 @@ PaStreamParameters streamParameters(int index, int channels, bool input) {
 }
 
 }  // namespace
+
+// The counters stay plain fields of the host; the audio threads count them
+// atomically while the interface reads them.
+void countStreamFlags(effectHost* host, unsigned long flags) {
+  if (!host) return;
+  if (flags & paInputOverflow) std::atomic_ref<unsigned int>(host->overrunCount).fetch_add(1, std::memory_order_relaxed);
+  if (flags & paOutputUnderflow)
+    std::atomic_ref<unsigned int>(host->underrunCount).fetch_add(1, std::memory_order_relaxed);
+}
 
 portaudioDevices::portaudioDevices(const deviceOptions& options) : options_(options) {
   snd_lib_error_set_handler(alsaSilent);

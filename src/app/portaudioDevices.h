@@ -8,6 +8,8 @@
 
 #include "app/audioDevice.h"
 
+struct effectHost;
+
 class portaudioDevices : public audioDeviceSet {
  public:
   explicit portaudioDevices(const deviceOptions& options);
@@ -32,6 +34,10 @@ class portaudioDevices : public audioDeviceSet {
   deviceOptions options_;
   std::map<int, std::unique_ptr<stream>> streams_;
 };
+
+// Counts a callback's status flags into host's overrunCount (input
+// overflow) and underrunCount (output underflow).
+void countStreamFlags(effectHost* host, unsigned long flags);
 
 // The PortAudio devices followed by the virtual ones and the JACK device,
 // as one list.

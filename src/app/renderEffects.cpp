@@ -87,6 +87,10 @@ bool setUpRenderChain(effectHost* host, const renderChain& chain, std::FILE* err
     fx->bypassed = spec.bypassed ? 1 : 0;
     queueInsert(host, queueLength(host), fx);
   }
+  return applyChainSliders(host, chain, errors);
+}
+
+bool applyChainSliders(effectHost* host, const renderChain& chain, std::FILE* errors) {
   for (const renderSliderSpec& spec : chain.sliders) {
     effectInstance* fx = queueAt(host, spec.effect - 1);
     if (!fx) {

@@ -39,3 +39,7 @@ bool parseRenderEffectOption(const std::string& option, const std::string& value
 // effect that cannot be found, or a slider setting that names no slider,
 // ends it (false).
 bool setUpRenderChain(effectHost* host, const renderChain& chain, std::FILE* errors);
+
+// The slider settings of chain alone, on the queue as it stands; false, with
+// the reason on errors, when one names no effect or no slider.
+bool applyChainSliders(effectHost* host, const renderChain& chain, std::FILE* errors);

@@ -8,6 +8,7 @@
 #include "app/sampleConversion.h"
 #include "app/scopeRows.h"
 #include "ui/terminalScreen.h"
+#include "ui/terminalSize.h"
 #include "ui/uiMode.h"
 
 namespace {
@@ -22,7 +23,8 @@ void drawScope(effectHost* host, const unsigned char* buffer, int frames, int bp
   terminalScreen* screen = host->screen;
   if (!screen || !buffer) return;
   const int lines = screen->lines(), cols = screen->cols();
-  if (cols < 1 || lines < 1) return;
+  // A terminal too small to use shows only its notice.
+  if (cols < 1 || lines < 1 || terminalTooSmall(*screen)) return;
   const size_t need = static_cast<size_t>(lines) * cols;
   if (picture.size() != need) picture.assign(need, ' ');
   scopeRows(buffer, frames, bps, nch, lines, cols, picture.data());

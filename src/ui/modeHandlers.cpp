@@ -4,15 +4,29 @@
 #include "editor/dataEditing.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
+#include "ui/knobSelect.h"
 #include "ui/mainKeys.h"
 #include "ui/mainScreen.h"
+#include "ui/moveMode.h"
+#include "ui/terminalScreen.h"
+#include "ui/terminalSize.h"
 #include "ui/uiMode.h"
+#include "ui/valueEntry.h"
 
 void handleModeKey(effectHost* host, int key) {
   switch (host->uiMode) {
     case modeMain:
     case modeScope:
       handleMainKey(host, key);
+      break;
+    case modeMove:
+      handleMoveKey(host, key);
+      break;
+    case modeValueEntry:
+      handleValueEntryKey(host, key);
+      break;
+    case modeKnobSelect:
+      handleKnobSelectKey(host, key);
       break;
     case modeEffectEditor:
       handleEffectEditorKey(host, key);
@@ -29,8 +43,34 @@ void handleModeKey(effectHost* host, int key) {
   }
 }
 
-void redrawCurrentScreen(effectHost* host) {
+const char* mainScreenPrompt(effectHost* host) {
   switch (host->uiMode) {
+    case modeMove: return kMovePrompt;
+    case modeValueEntry: return host->promptText;
+    default: return nullptr;
+  }
+}
+
+bool isMainScreenMode(int mode) {
+  return mode == modeMain || mode == modeMove || mode == modeValueEntry || mode == modeKnobSelect;
+}
+
+void redrawPromptOverlay(effectHost* host) {
+  if (host->uiMode == modeValueEntry) echoValueEntry(host);
+  if (host->uiMode == modeKnobSelect) drawKnobPrompt(host);
+}
+
+void redrawCurrentScreen(effectHost* host) {
+  if (!host->screen) return;
+  if (terminalTooSmall(*host->screen)) {
+    drawTooSmall(*host->screen);
+    return;
+  }
+  switch (host->uiMode) {
+    case modeScope:
+      // The audio side draws the trace again at its next picture.
+      host->screen->erase();
+      break;
     case modeEffectEditor:
     case modeDataEditor:
       if (host->editor) {
@@ -39,7 +79,8 @@ void redrawCurrentScreen(effectHost* host) {
       }
       [[fallthrough]];
     default:
-      drawMainScreen(host, nullptr, 0);
+      drawMainScreen(host, mainScreenPrompt(host), 0);
+      redrawPromptOverlay(host);
       break;
   }
 }

@@ -8,3 +8,12 @@ void handleModeKey(effectHost* host, int key);
 // Draws the current mode's screen again from scratch (after a terminal
 // resize); the main-screen modes keep their prompt.
 void redrawCurrentScreen(effectHost* host);
+
+// The modes shown on the main screen: the legend, or the move, value and
+// knob prompts.
+bool isMainScreenMode(int mode);
+// The prompt drawMainScreen needs for the current mode (nullptr: none).
+const char* mainScreenPrompt(effectHost* host);
+// What a main-screen mode draws over a full redraw: the echo of a value
+// being typed, the knob question.
+void redrawPromptOverlay(effectHost* host);

@@ -4,8 +4,9 @@
 
 struct effectHost;
 
-// Starts curses, sets up the colours, restores the last preset and draws
-// the main screen; nothing when the interface is already up.
-void uiInit(effectHost* host);
+// Starts curses, sets up the colours, restores the last preset (unless the
+// command line chose the first effects) and draws the main screen; nothing
+// when the interface is already up.
+void uiInit(effectHost* host, bool restoreLastPreset = true);
 // Clears the screen and ends curses; nothing when the interface is down.
 void uiExit(effectHost* host);

@@ -5,9 +5,10 @@
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
 
-void uiStart(effectHost* host) {
-  restoreLastPreset(host);
+void uiStart(effectHost* host, bool restoreLast) {
+  if (restoreLast) restoreLastPreset(host);
   host->sliderColumn = host->screen->cols() / 4;
   drawMainScreen(host, nullptr, 0);
+  scrollToSelection(host, 3);
   host->bytesPer10ms = host->nch * (host->bps / 8) * host->srate / 100;
 }

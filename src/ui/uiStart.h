@@ -4,5 +4,6 @@
 
 struct effectHost;
 
-// Runs with the host lock held and host->screen set.
-void uiStart(effectHost* host);
+// Runs with the host lock held and host->screen set. restoreLastPreset
+// false keeps the queue the command line set up.
+void uiStart(effectHost* host, bool restoreLastPreset);

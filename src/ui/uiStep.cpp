@@ -3,10 +3,14 @@
 #include <mutex>
 
 #include "app/effectHost.h"
+#include "effects/effectInstance.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
+#include "ui/scopeKeys.h"
+#include "ui/terminalResize.h"
 #include "ui/terminalScreen.h"
+#include "ui/terminalSize.h"
 #include "ui/uiClock.h"
 #include "ui/uiKey.h"
 #include "ui/uiMode.h"
@@ -17,37 +21,65 @@ namespace {
 escDecoder keyDecoder;
 
 constexpr int kKeysPerPass = 16;
+// Slider lines that effect code moved are redrawn every sixth pass, or on
+// every pass while the interface lags behind the audio.
+constexpr int kRefreshPasses = 6;
 
-// The keys that act in the oscilloscope view without leaving it: the slider
-// and selection arrows, bypass, triggers and presets.
-bool passesInScope(int key) {
-  switch (key) {
-    case keyUp: case keyDown: case keyLeft: case keyRight: case 'B': case 'b': return true;
-    default: return (key >= '0' && key <= '9') || isFunctionKey(key);
-  }
-}
+// The next key from the terminal as it came, or kNoKey when none waits.
+int readRawKey(effectHost* host) { return host->screen->readKey(); }
 
 // The next key to act on, or kNoKey when the pass should stop reading.
 int nextKey(effectHost* host) {
-  const int raw = host->screen->readKey();
+  const int raw = readRawKey(host);
   if (raw == keyResize) return keyResize;
   return translateKey(decodeEscape(keyDecoder, raw, uiNowMs()));
+}
+
+void redrawChangedSliders(effectHost* host) {
+  const int n = queueLength(host);
+  for (int i = 0; i < n; i++) {
+    effectInstance* fx = host->queue[i];
+    if (fx->bypassed || !fx->changedSliders) continue;
+    drawSliderLines(host, i, fx->changedSliders);
+    fx->changedSliders = 0;
+  }
+}
+
+void refreshFromAudio(effectHost* host) {
+  if (--host->refreshDivider > 0) return;
+  // More than 40 ms of audio since the last pass: the interface lags.
+  const bool lagging = host->refreshCountdown < -3 * host->bytesPer10ms;
+  host->refreshDivider = lagging ? 0 : kRefreshPasses;
+  if (host->uiMode == modeMain) redrawChangedSliders(host);
+  if (host->redrawPending) {
+    if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
+    host->redrawPending = 0;
+  }
+}
+
+void handleKey(effectHost* host, int key) {
+  if (key == keyResize) {
+    handleResize(host);
+    return;
+  }
+  // Nothing on screen to act on: keys are dropped until the terminal grows.
+  if (terminalTooSmall(*host->screen)) {
+    if (key == ctrlKey('L')) redrawCurrentScreen(host);
+    return;
+  }
+  if (host->uiMode == modeScope && !passesThroughScope(key)) {
+    host->uiMode = modeMain;
+    drawMainScreen(host, nullptr, 0);
+    return;
+  }
+  handleModeKey(host, key);
 }
 
 void readKeys(effectHost* host) {
   for (int n = 0; n < kKeysPerPass && host->quitRequests == 0; n++) {
     const int key = nextKey(host);
     if (key == kNoKey) return;
-    if (key == keyResize) {
-      redrawCurrentScreen(host);
-      continue;
-    }
-    if (host->uiMode == modeScope && !passesInScope(key)) {
-      host->uiMode = modeMain;
-      drawMainScreen(host, nullptr, 0);
-      continue;
-    }
-    handleModeKey(host, key);
+    handleKey(host, key);
   }
 }
 
@@ -59,11 +91,9 @@ void uiStep(effectHost* host, int refresh) {
   if (!host->uiActive || !host->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
+  if (host->uiMode == modeMain || host->uiMode == modeScope) drawXrunCounters(host);
   if (refresh || host->refreshCountdown < 0) {
-    if (host->redrawPending) {
-      if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
-      host->redrawPending = 0;
-    }
+    refreshFromAudio(host);
     host->refreshCountdown = host->bytesPer10ms;
     if (host->quitRequests == 0) readKeys(host);
   }

@@ -32,7 +32,7 @@ void setUpColours(effectHost* host) {
 
 }  // namespace
 
-void uiInit(effectHost* host) {
+void uiInit(effectHost* host, bool restoreLastPreset) {
   if (host->uiActive) return;
   host->uiActive = 1;
   std::lock_guard<std::mutex> guard(host->lock);
@@ -49,7 +49,7 @@ void uiInit(effectHost* host) {
   set_escdelay(0);
   setUpColours(host);
   host->screen = &terminal;
-  uiStart(host);
+  uiStart(host, restoreLastPreset);
   refresh();
 }
 

@@ -1,0 +1,33 @@
+#include "ui/presetKeys.h"
+
+#include "app/effectHost.h"
+#include "app/lastPreset.h"
+#include "effects/presetLoad.h"
+#include "footboard/footboard.h"
+#include "ui/mainScreen.h"
+
+namespace {
+
+constexpr int kBanks = 26;
+
+int oneSecondOfAudio(const effectHost* host) { return host->nch * (host->bps / 8) * host->srate; }
+
+}  // namespace
+
+void loadPresetSlot(effectHost* host, int n) {
+  host->selectedEffect = 0;
+  host->firstVisible = 0;
+  presetLoad(host, host->currentBank, n);
+  drawMainScreen(host, nullptr, 0);
+  scrollToSelection(host, 3);
+  footboardShow('0' + n % 10);
+  host->footDisplayCountdown = oneSecondOfAudio(host);
+  saveLastPreset(host, host->currentBank, n);
+}
+
+void stepPresetBank(effectHost* host, int delta) {
+  host->currentBank = ((host->currentBank + delta) % kBanks + kBanks) % kBanks;
+  drawStatusLine(host);
+  footboardShow('A' + host->currentBank);
+  host->footDisplayCountdown = host->footTriggerMode ? oneSecondOfAudio(host) : 0;
+}

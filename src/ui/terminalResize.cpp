@@ -1,0 +1,20 @@
+#include "ui/terminalResize.h"
+
+#include "app/effectHost.h"
+#include "ui/mainScreen.h"
+#include "ui/modeHandlers.h"
+#include "ui/terminalScreen.h"
+#include "ui/terminalSize.h"
+
+void handleResize(effectHost* host) {
+  if (!host->screen) return;
+  terminalScreen& s = *host->screen;
+  // A shown strip keeps its quarter of the width; a hidden one (Tab) stays
+  // hidden. A screen too small to use changes nothing until it grows.
+  if (!terminalTooSmall(s) && host->sliderColumn != 2) host->sliderColumn = s.cols() / 4;
+  redrawCurrentScreen(host);
+  if (terminalTooSmall(s) || !isMainScreenMode(host->uiMode)) return;
+  const int top = host->firstVisible;
+  scrollToSelection(host, 3, mainScreenPrompt(host));
+  if (host->firstVisible != top) redrawPromptOverlay(host);
+}
