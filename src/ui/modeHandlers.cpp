@@ -1,15 +1,51 @@
 #include "ui/modeHandlers.h"
 
 #include "app/effectHost.h"
+#include "ui/addEffectKeys.h"
+#include "ui/dataBrowser.h"
+#include "ui/dataBrowserKeys.h"
+#include "ui/effectBrowser.h"
 #include "ui/mainKeys.h"
 #include "ui/mainScreen.h"
+#include "ui/presetBankKeys.h"
+#include "ui/removeDataFile.h"
+#include "ui/removeEffectFile.h"
+#include "ui/removePreset.h"
+#include "ui/renamePreset.h"
 #include "ui/uiMode.h"
+#include "ui/writeoutName.h"
 
 void handleModeKey(effectHost* host, int key) {
   switch (host->uiMode) {
     case modeMain:
     case modeScope:
       handleMainKey(host, key);
+      break;
+    case modeAddEffect:
+      handleAddEffectKey(host, key);
+      break;
+    case modeRemoveEffectFile:
+      handleRemoveEffectFileKey(host, key);
+      break;
+    case modeDataBrowser:
+      handleDataBrowserKey(host, key);
+      break;
+    case modeRemoveDataFile:
+      handleRemoveDataFileKey(host, key);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      handlePresetBankKey(host, key);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      handleRemovePresetKey(host, key);
+      break;
+    case modeRenamePreset:
+      handleRenamePresetKey(host, key);
+      break;
+    case modeWriteoutName:
+      handleWriteoutNameKey(host, key);
       break;
     default:
       break;
@@ -18,6 +54,32 @@ void handleModeKey(effectHost* host, int key) {
 
 void redrawCurrentScreen(effectHost* host) {
   switch (host->uiMode) {
+    case modeAddEffect:
+      browseEffects(host, 0);
+      break;
+    case modeRemoveEffectFile:
+      drawRemoveEffectFileScreen(host);
+      break;
+    case modeDataBrowser:
+      browseDataFiles(host, 0);
+      break;
+    case modeRemoveDataFile:
+      drawRemoveDataFileScreen(host);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      redrawPresetBankScreen(host);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      drawRemovePresetScreen(host);
+      break;
+    case modeRenamePreset:
+      drawRenamePresetScreen(host);
+      break;
+    case modeWriteoutName:
+      drawWriteoutNameScreen(host);
+      break;
     default:
       drawMainScreen(host, nullptr, 0);
       break;

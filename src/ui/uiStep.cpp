@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/effectHost.h"
+#include "app/recording.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
@@ -60,6 +61,8 @@ void uiStep(effectHost* host, int refresh) {
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
   if (refresh || host->refreshCountdown < 0) {
+    // A recording that met the size limit of its header is closed here.
+    if (stopRecordingAtLimit(host)) host->redrawPending = 1;
     if (host->redrawPending) {
       if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
       host->redrawPending = 0;
