@@ -203,6 +203,14 @@ TEST_F(PresetScreen, SavingWithADescriptionAndStateSaving) {
   EXPECT_EQ(screen.textAt(21), "Save preset canceled");
 }
 
+TEST_F(PresetScreen, TheFirstSaveMakesThePresetsDirectory) {
+  addEffect("gain");
+  fs::remove_all(root / "presets");
+  type("s\r");
+  EXPECT_EQ(readFile(root / "presets" / "J" / "01"), "0:1:0:gain\n0 - - - - - - - \n");
+  EXPECT_EQ(lastPreset(), std::vector<unsigned char>({9, 1}));
+}
+
 TEST_F(PresetScreen, AFailedSaveIsNotRememberedAsTheLastPreset) {
   addEffect("gain");
   fs::remove_all(root / "presets");
