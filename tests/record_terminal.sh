@@ -127,4 +127,13 @@ for sig in INT TERM; do
   wellFormed "$root/by$sig.wav"
   echo "ok: SIG$sig closes the take ($(size "$root/by$sig.wav") bytes)"
 done
+# Even a program killed outright leaves a take that reads up to about its
+# last second: the header on the disk follows the take while it runs.
+start sigkill 80 24
+record bykill
+sleep 1.5
+kill -KILL "$(programPid)"
+samples=$(soxi -s "$root/bykill.wav")
+[ "$samples" -ge 48000 ] || fail "a killed take reads as $samples samples"
+echo "ok: SIGKILL leaves a readable take ($samples samples of $(( ($(size "$root/bykill.wav") - 44) / 4 )))"
 soxi "$root/byq.wav"

@@ -126,6 +126,25 @@ TEST(RecordingWriter, AFullRingLosesWholeFramesAndCountsThem) {
   EXPECT_EQ(std::memcmp(&bytes[44], audio.data(), 400), 0);
 }
 
+TEST(RecordingWriter, TheHeaderOnDiskFollowsTheTakeWhileItRuns) {
+  takeFile take;
+  recordingWriter writer(take.file, 44, 48000, 2, 16, 1 << 16);
+  const std::vector<int16_t> audio = ramp(300);
+  writer.push(reinterpret_cast<const unsigned char*>(audio.data()), audio.size() * 2);
+  // Within about a second the header describes what was written, so a take
+  // cut off by a crash is still readable.
+  std::vector<unsigned char> bytes;
+  for (int i = 0; i < 100; i++) {
+    bytes = fileBytes(take.path);
+    if (bytes.size() >= 44 && le32(&bytes[40]) == 1200) break;
+    usleep(50000);
+  }
+  ASSERT_EQ(bytes.size(), 1244u);
+  EXPECT_EQ(le32(&bytes[4]), 1236u);
+  EXPECT_EQ(le32(&bytes[40]), 1200u);
+  EXPECT_EQ(writer.finish().length, 1244u);
+}
+
 TEST(RecordingWriter, StopsAtTheLastWholeFrameBeforeTheLimit) {
   takeFile take;
   // Room for 10 frames and 2 bytes: the eleventh frame does not fit.

@@ -107,20 +107,20 @@ void recordingWriter::run() {
   for (;;) {
     const std::uint64_t r = read_.load(std::memory_order_relaxed);
     const std::uint64_t w = written_.load(std::memory_order_acquire);
-    if (r == w) {
-      if (stopping_) return;
-      wakeUp_.wait_for(lock, kWriterNap);
-      continue;
-    }
+    const bool idle = r == w;
+    if (idle && stopping_) return;
     lock.unlock();
-    writeOut(r, w);
-    read_.store(w, std::memory_order_release);
+    if (!idle) {
+      writeOut(r, w);
+      read_.store(w, std::memory_order_release);
+    }
     if (!writeFailed_ && fileLength_ != headerLength && clock::now() - headerTime >= kHeaderRefresh) {
       writeHeader(fileLength_);
       headerLength = fileLength_;
       headerTime = clock::now();
     }
     lock.lock();
+    if (idle && !stopping_) wakeUp_.wait_for(lock, kWriterNap);
   }
 }
 
