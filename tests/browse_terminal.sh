@@ -15,7 +15,7 @@ printf 'desc:Sampler\nslider1:/samples:kick.wav:Sample\n@template slider1\nline\
 for f in kick.wav snare.wav notes.txt readme; do printf x > "$root/data/samples/$f"; done
 
 start() {
-  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$QV_SOURCE_DIR/data/demo.wav' -root '$root'; sleep 600" "$1" "$2"
+  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$QV_SOURCE_DIR/data/demo.wav' -root '$root'; sleep 600" "$1x$2"
   waitFor "preset bank J"
 }
 # cells A B [C]: entries laid out every 40 columns.

@@ -13,7 +13,7 @@ printf 'desc:Keeper\n@init\nx = 0.5;\n@serialize\nfile_var(0, x);\n' > "$root/ef
 bank="$root/presets/J"
 
 start() {
-  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$QV_SOURCE_DIR/data/demo.wav' -root '$root'; sleep 600" "$1" "$2"
+  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$QV_SOURCE_DIR/data/demo.wav' -root '$root'; sleep 600" "$1x$2"
   waitFor "preset bank J"
 }
 keys() { tmux -L "$sock" send-keys -t qv "$@"; }

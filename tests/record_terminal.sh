@@ -20,7 +20,7 @@ sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/sine.wav" synth 1 sine 480 v
 start() {
   local name=$1
   rm -f "$work/$name.status"
-  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$work/sine.wav' -root '$root'; echo \$? > '$work/$name.status'; sleep 600" "$2" "$3"
+  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$work/sine.wav' -root '$root'; echo \$? > '$work/$name.status'; sleep 600" "$2x$3"
   waitFor "preset bank J"
 }
 

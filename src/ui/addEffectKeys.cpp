@@ -48,7 +48,7 @@ void addTypedEffect(effectHost* host) {
     if (req.bypass) fx->bypassed = 1;
     host->selectedEffect = position;
   } else if (!req.create) {
-    applyLockWord(host, req.name);
+    applyLockWord(host, req.name.c_str());
   }
   host->uiMode = modeMain;
   drawMainScreen(host, nullptr, 0);
@@ -64,10 +64,7 @@ void askRemove(effectHost* host) {
   host->uiMode = modeRemoveEffectFile;
 }
 
-void echo(effectHost* host) {
-  host->inputPrefilled = 0;
-  echoBrowseInput(host, host->promptColumn);
-}
+void echo(effectHost* host) { echoBrowseInput(host, host->promptColumn); }
 
 }  // namespace
 
@@ -97,16 +94,13 @@ void handleAddEffectKey(effectHost* host, int key) {
     case '+':
     case keyInsert:
       std::strcpy(host->inputLine, "+");
+      host->inputPrefilled = 0;
       echo(host);
       return;
     case keyEsc:
       std::snprintf(host->statusText, sizeof host->statusText, "Add canceled with ESC");
       host->uiMode = modeMain;
       drawMainScreen(host, nullptr, 0);
-      return;
-    case keyBackspace:
-      typeIntoLine(host, key);
-      echo(host);
       return;
     default:
       break;
@@ -117,9 +111,5 @@ void handleAddEffectKey(effectHost* host, int key) {
     browseEffects(host, 1);
     return;
   }
-  if (!isTypedCharacter(key)) return;
-  // Typing replaces the offered name, except ":" which adds options to it.
-  if (host->inputPrefilled && key != ':') host->inputLine[0] = 0;
-  typeIntoLine(host, key);
-  echo(host);
+  if (typeIntoBrowser(host, key, &host->inputPrefilled, true)) echo(host);
 }

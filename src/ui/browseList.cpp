@@ -10,6 +10,7 @@
 #include "app/effectHost.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
+#include "ui/typingRules.h"
 #include "ui/uiKey.h"
 
 namespace {
@@ -175,6 +176,17 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
 }
 
 void echoBrowseInput(effectHost* host, int promptColumn) { drawPromptEcho(host, promptColumn, host->inputLine); }
+
+bool typeIntoBrowser(effectHost* host, int key, int* prefilled, bool colonExtends) {
+  const std::string before = host->inputLine;
+  if (*prefilled && !isBackspaceKey(key) && !(colonExtends && key == ':')) host->inputLine[0] = 0;
+  if (!typeIntoLine(host, key)) {
+    std::snprintf(host->inputLine, sizeof host->inputLine, "%s", before.c_str());
+    return false;
+  }
+  *prefilled = 0;
+  return true;
+}
 
 bool moveBrowseCursor(int key, int& cursor, int length, int cols, int lines) {
   const int c = browseColumns(cols);

@@ -70,6 +70,11 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved);
 // Redraws inputLine after the prompt label (which stays as it was).
 void echoBrowseInput(effectHost* host, int promptColumn);
 
+// A typed key in a browser: the first one replaces the offered name (except
+// ":" when colonExtends, which adds options to it); Backspace edits it.
+// Clears the prefilled flag; false, with nothing changed, for other keys.
+bool typeIntoBrowser(effectHost* host, int key, int* prefilled, bool colonExtends);
+
 // The arrow, page, Home and End keys of a browser: moves the cursor over a
 // list of length entries; true when the browser must be drawn again.
 bool moveBrowseCursor(int key, int& cursor, int length, int cols, int lines);

@@ -61,10 +61,7 @@ void askRemove(effectHost* host) {
   host->uiMode = modeRemoveDataFile;
 }
 
-void echo(effectHost* host) {
-  host->dataInputPrefilled = 0;
-  echoBrowseInput(host, host->dataPromptColumn);
-}
+void echo(effectHost* host) { echoBrowseInput(host, host->dataPromptColumn); }
 
 void enter(effectHost* host) {
   const std::string line = host->inputLine;
@@ -103,14 +100,11 @@ void handleDataBrowserKey(effectHost* host, int key) {
     case '+':
     case keyInsert:
       std::strcpy(host->inputLine, "+");
+      host->dataInputPrefilled = 0;
       echo(host);
       return;
     case keyEsc:
       backToMain(host);
-      return;
-    case keyBackspace:
-      typeIntoLine(host, key);
-      echo(host);
       return;
     default:
       break;
@@ -121,8 +115,5 @@ void handleDataBrowserKey(effectHost* host, int key) {
     browseDataFiles(host, 1);
     return;
   }
-  if (!isTypedCharacter(key)) return;
-  if (host->dataInputPrefilled) host->inputLine[0] = 0;
-  typeIntoLine(host, key);
-  echo(host);
+  if (typeIntoBrowser(host, key, &host->dataInputPrefilled, false)) echo(host);
 }

@@ -1,6 +1,7 @@
 #include "ui/lockWords.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/effectHost.h"
 
@@ -14,7 +15,8 @@ bool toggle(effectHost* host, int& lock, const char* onText, const char* offText
 
 }  // namespace
 
-bool applyLockWord(effectHost* host, const std::string& name) {
+bool applyLockWord(effectHost* host, const char* typed) {
+  const std::string name = typed;
   if (name == "ZORVK") return toggle(host, host->noQuit, "I AM STUCK IN HERE NOW!", "I MAY QUIT NOW!");
   if (name == "MELTH") return toggle(host, host->noWriteout, "I MAY NOT WRITE OUT LOVE!", "I MAY SAVE MY LOVE NOW!");
   return false;

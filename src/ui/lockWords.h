@@ -2,10 +2,8 @@
 // add-effect prompt, for set-ups without a command line at hand.
 #pragma once
 
-#include <string>
-
 struct effectHost;
 
 // Compares name, in full and with case, with the lock words; on a match it
 // toggles that lock, reports it in statusText and returns true.
-bool applyLockWord(effectHost* host, const std::string& name);
+bool applyLockWord(effectHost* host, const char* typed);

@@ -1,18 +1,22 @@
-// The typing rules of every prompt that collects text in inputLine, and the
-// answer to a y/N question.
+// The typing rules shared by every prompt that collects a line of text in
+// host->inputLine, and the answer of a y/N question.
 #pragma once
 
 struct effectHost;
 
-// A key that types itself: a code of at most 255 that is white space or a
-// graphic character in the POSIX locale.
-bool isTypedCharacter(int key);
-// Line feed or carriage return.
+// Longest line a prompt collects (inputLine holds it and its terminator).
+constexpr int kInputLineMax = 119;
+
 bool isEnterKey(int key);
-// Backspace removes the last character; a typed character is appended while
-// the line holds at most 118 characters (so it never exceeds 119). True
-// when the key was one of the two, whether or not the line changed.
+bool isBackspaceKey(int key);
+
+// A typed character (white space or a graphic character, Enter excepted)
+// is appended while the line has room; Backspace removes the last
+// character. True when the key was one of those (even when the line could
+// not change), false for every other key, which the prompt handles itself.
 bool typeIntoLine(effectHost* host, int key);
-// 1 for "y" or "Y", 0 for any other alphanumeric or printable key, -1 for a
-// key that does not answer (arrows, function keys, control characters).
+
+// 1 for "y" or "Y", 0 for any other letter, digit or printable character,
+// -1 for keys that do not answer (arrows, function and control keys); the
+// question handles Ctrl+L itself.
 int yesNoAnswer(int key);
