@@ -188,9 +188,14 @@ TEST_F(AddEffectBrowser, PagingAndScrollingAtTwoSizes) {
   press(keyHome);
   EXPECT_EQ(host.effectBrowseTop, 0);
 
+  press(keyEnd);
   screen.resize(40, 120);
-  press(keyResize);
+  press(keyResize);  // everything fits now: nothing stays hidden above
+  EXPECT_EQ(host.effectBrowseTop, 0);
   EXPECT_EQ(screen.textAt(1), cells({"[mod/]", "[util/]", "echo"}));
+  EXPECT_EQ(screen.textAt(21), cells({"f157", "f158", "f159"}));
+  EXPECT_EQ(screen.textAt(22), "gain");
+  press(keyHome);
   press(keyDown);  // three columns now
   EXPECT_EQ(host.effectBrowseCursor, 3);
   EXPECT_EQ(screen.textAt(38), "Add effect: f100");

@@ -144,6 +144,13 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
   const int row = cursor / columns;
   int& top = *view.top;
   bool full = cursorMoved == 0;
+  // No blank rows at the end while entries are hidden above (after the
+  // list shrank or the terminal grew).
+  const int lastTop = std::max((length + columns - 1) / columns - rows, 0);
+  if (top > lastTop) {
+    top = lastTop;
+    full = true;
+  }
   if (row < top) {
     top = row;
     full = true;

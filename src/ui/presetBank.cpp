@@ -33,18 +33,18 @@ screenRow barRow(const std::string& text, int width, uiAttr attr) {
   return row;
 }
 
-// Keeps the highlighted slot's cell row on screen; true when it scrolled.
+// Keeps the highlighted slot's cell row on screen, with no blank cell rows
+// at the end while slots are hidden above (after the terminal grew); true
+// when the cells scrolled.
 bool scrollToCursor(effectHost* host, int columns, int shown) {
   const int row = host->presetCursor / columns;
-  if (row < host->presetTop) {
-    host->presetTop = row;
-    return true;
-  }
-  if (host->presetTop < row - shown + 1) {
-    host->presetTop = row - shown + 1;
-    return true;
-  }
-  return false;
+  const int lastTop = std::max((kSlots + columns - 1) / columns - shown, 0);
+  int top = std::min(host->presetTop, lastTop);
+  if (row < top) top = row;
+  if (top < row - shown + 1) top = row - shown + 1;
+  const bool scrolled = top != host->presetTop;
+  host->presetTop = top;
+  return scrolled;
 }
 
 // Offers the highlighted preset's own description for a save, and as the
