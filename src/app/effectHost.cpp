@@ -1,6 +1,7 @@
 #include "app/effectHost.h"
 
 #include "app/recording.h"
+#include "editor/effectEditor.h"
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
 
@@ -46,6 +47,8 @@ void hostDestroy(effectHost* host) {
   // A recording still open gets its final header: a take is never left
   // unreadable because the program ended before W was pressed again.
   stopRecording(host);
+  delete host->editor;  // open when the program quits while editing
+  host->editor = nullptr;
   for (effectInstance* fx : host->queue) {
     destroyEffect(fx);
     delete fx;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/effectHost.h"
+#include "editor/dataEditing.h"
 #include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
 #include "ui/browseList.h"
@@ -44,13 +45,13 @@ void selectDataFile(effectHost* host) {
   backToMain(host);
 }
 
-// Opening a data file in the built-in editor (Ctrl+E, or Enter on "+name"
-// for a new file from the slider's template). The editor is not part of
-// this build: nothing opens and the browser stays as it is.
+// Opens a text data file in the built-in editor: Ctrl+E on a name, or
+// Enter on "+name" for a new file holding the slider's template. A file
+// that cannot be opened leaves the browser as it is.
 void editDataFile(effectHost* host, const std::string& name, bool create) {
   const sliderDef* s = selectedFileSlider(host);
   if (!s || name.empty() || (create && s->templateText.empty())) return;
-  (void)dataTextFilePath(host, name);
+  startDataEditing(host, dataTextFilePath(host, name), create ? &s->templateText : nullptr);
 }
 
 void askRemove(effectHost* host) {

@@ -1,6 +1,9 @@
 #include "ui/modeHandlers.h"
 
 #include "app/effectHost.h"
+#include "editor/dataEditing.h"
+#include "editor/editorScreen.h"
+#include "editor/effectEditing.h"
 #include "ui/addEffectKeys.h"
 #include "ui/dataBrowser.h"
 #include "ui/dataBrowserKeys.h"
@@ -47,6 +50,14 @@ void handleModeKey(effectHost* host, int key) {
     case modeWriteoutName:
       handleWriteoutNameKey(host, key);
       break;
+    case modeEffectEditor:
+      handleEffectEditorKey(host, key);
+      break;
+    case modeDataEditor:
+      // A closed editor gives the keyboard back to the data file browser,
+      // on the slider's current file.
+      if (dataEditorKey(host, key) < 0) openDataBrowser(host);
+      break;
     default:
       break;
   }
@@ -80,6 +91,13 @@ void redrawCurrentScreen(effectHost* host) {
     case modeWriteoutName:
       drawWriteoutNameScreen(host);
       break;
+    case modeEffectEditor:
+    case modeDataEditor:
+      if (host->editor) {
+        editorRedrawAll(host->editor);
+        break;
+      }
+      [[fallthrough]];
     default:
       drawMainScreen(host, nullptr, 0);
       break;

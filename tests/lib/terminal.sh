@@ -21,13 +21,14 @@ fail() {
   exit 1
 }
 
-# startSession COMMAND [COLSxLINES]: ends the previous session's server and
-# runs COMMAND in a new one of that size (100x30 by default). A loaded
-# machine now and then loses a fresh tmux server while it starts ("server
-# exited unexpectedly"): try again on a new socket.
+# startSession COMMAND [COLSxLINES | COLS LINES]: ends the previous
+# session's server and runs COMMAND in a new one of that size (100x30 by
+# default). A loaded machine now and then loses a fresh tmux server while it
+# starts ("server exited unexpectedly"): try again on a new socket.
 startSession() {
   [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
   local size=${2:-100x30} try
+  [ -z "${3:-}" ] || size="$2x$3"
   for try in 1 2 3; do
     sock="qvterm$$-${#sockets[@]}"
     sockets+=("$sock")
