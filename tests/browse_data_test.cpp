@@ -139,3 +139,54 @@ TEST_F(DataBrowser, RemovingMovesTheHighlightToANeighbour) {
 }
 
 }  // namespace
+
+namespace {
+
+using browseTest::screenFixture;
+
+class DataBrowserEditing : public screenFixture {
+ protected:
+  void SetUp() override {
+    screenFixture::SetUp();
+    writeFile(root / "data" / "tables" / "a.txt", "5\n");
+    writeFile(root / "data" / "tables" / "b.wav", "x");
+    writeFile(root / "effects" / "reader",
+              "desc:Reader\nslider1:/tables:a.txt:Table\n@template slider1\n; new table\n9\n"
+              "@slider\nh = file_open(slider1); first = -1; file_var(h, first); file_close(h);\n");
+    addEffect("reader");
+  }
+};
+
+TEST_F(DataBrowserEditing, CtrlEEditsATextFileAndClosingReturnsToTheBrowser) {
+  type("\r");
+  EXPECT_EQ(screen.textAt(22), "Table: a");
+  press(ctrlKey('E'));
+  EXPECT_EQ(host.uiMode, modeDataEditor);
+  EXPECT_EQ(screen.textAt(0), "Editing data file: " + (root / "data" / "tables" / "a.txt").string());
+  press(ctrlKey('Q'));
+  EXPECT_EQ(host.uiMode, modeDataBrowser);
+  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(screen.textAt(0), "Browsing: /tables/");
+  EXPECT_EQ(screen.textAt(22), "Table: a");
+  // A name without a text file opens nothing.
+  type("zzz");
+  press(ctrlKey('E'));
+  EXPECT_EQ(host.uiMode, modeDataBrowser);
+  EXPECT_EQ(host.editor, nullptr);
+}
+
+TEST_F(DataBrowserEditing, PlusMakesANewFileFromTheTemplate) {
+  type("\r");
+  press(keyInsert);
+  type("fresh\r");
+  EXPECT_EQ(host.uiMode, modeDataEditor);
+  EXPECT_EQ(readFile(root / "data" / "tables" / "fresh.txt"), "; new table\n9\n");
+  const sliderDef& s = host.queue[0]->sliders[0];
+  EXPECT_EQ(s.fileList[s.currentFile], "fresh.txt");
+  press(ctrlKey('Q'));
+  EXPECT_EQ(screen.textAt(1), browseTest::cells({"a", "b"}));
+  EXPECT_EQ(screen.textAt(2), "fresh");
+  EXPECT_EQ(screen.textAt(22), "Table: fresh");
+}
+
+}  // namespace
