@@ -2,8 +2,9 @@
 # The browsers in a real terminal (tmux, 80x24 and 120x40) on the virtual
 # file device: browsing with the highlight, adding by typed name, bypassed
 # and at a position, creating a new effect, removing an effect file, and
-# choosing a file with the data browser of a file slider. The queue is
-# checked through the preset file that S writes.
+# the data browser of a file slider: choosing a file, opening a text data
+# file in the editor and back. The queue is checked through the preset file
+# that S writes.
 set -euo pipefail
 source "$(dirname "$0")/lib/terminal.sh"
 
@@ -101,6 +102,11 @@ waitFor "Browsing: /samples/"
 [ "$(screenRow 23)" = "Ctrl+N or Insert to create new data file" ] || fail "data footer: $(screenRow 23)"
 keys Right
 waitFor "Ctrl+E to edit data file, Ctrl+N or Insert to create new data file"
+keys C-e
+waitFor "Editing data file: $root/data/samples/notes.txt"
+keys C-q
+waitFor "Browsing: /samples/"
+waitFor "Sample: notes"
 keys Left Down
 waitFor "Sample: snare"
 keys Enter
