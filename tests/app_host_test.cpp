@@ -4,6 +4,7 @@
 
 #include "app/effectHost.h"
 #include "app/effectQueue.h"
+#include "app/recordingWriter.h"
 #include "effects/effectInstance.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(hostFixture, QueueInsertRemoveMoveAndBypass) {
 
 TEST_F(hostFixture, DestroyClosesTheRecordingAndFreesTheQueue) {
   queueInsert(host, 0, effect("a"));
-  host->writeoutFile = std::tmpfile();
+  host->writeoutFile = new recordingWriter(std::tmpfile(), 44, 48000, 2, 16, 4096);
   host->effectBrowseList = {"x", "y"};
   hostDestroy(host);
   EXPECT_EQ(host->writeoutFile, nullptr);

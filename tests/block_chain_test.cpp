@@ -13,6 +13,7 @@
 
 #include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "app/recordingWriter.h"
 #include "app/sampleConversion.h"
 #include "effects/effectInstance.h"
 #include "vm/memory.h"
@@ -355,16 +356,29 @@ TEST_F(Chain, CountersRunDownByTheBufferSize) {
 }
 
 TEST_F(Chain, RecordingReceivesTheProcessedChunks) {
-  host.writeoutFile = std::tmpfile();
+  char path[] = "/tmp/qvChainRecordingXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::FILE* file = fdopen(fd, "w+b");
+  const unsigned char placeholder[44] = {};
+  std::fwrite(placeholder, 1, sizeof placeholder, file);
+  host.writeoutFile = new recordingWriter(file, 44, host.srate, host.nch, host.bps, 1 << 20);
   std::vector<int16_t> dry = ramp16(9000, 2);
   std::vector<int16_t> buffer = dry;
   process(buffer);  // empty queue: the dry audio is recorded
   add({.sample = "spl0 = 0; spl1 = spl1;"});
   std::vector<int16_t> second = dry;
   process(second);
+  host.writeoutFile->finish();
+  delete host.writeoutFile;
+  host.writeoutFile = nullptr;
   std::vector<int16_t> got(dry.size() * 2);
-  std::rewind(host.writeoutFile);
-  ASSERT_EQ(std::fread(got.data(), 2, got.size(), host.writeoutFile), got.size());
+  std::FILE* back = std::fopen(path, "rb");
+  ASSERT_NE(back, nullptr);
+  std::fseek(back, 44, SEEK_SET);
+  ASSERT_EQ(std::fread(got.data(), 2, got.size(), back), got.size());
+  std::fclose(back);
+  unlink(path);
   for (size_t i = 0; i < dry.size(); i++) {
     ASSERT_EQ(got[i], dry[i]) << i;
     ASSERT_EQ(got[dry.size() + i], i % 2 ? dry[i] : 0) << i;

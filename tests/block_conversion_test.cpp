@@ -133,12 +133,8 @@ TEST(SampleConversion, OnlyKnownFormatsAreProcessed) {
 }
 
 std::vector<unsigned char> recorded(const void* data, size_t bytes, int bps) {
-  std::FILE* f = std::tmpfile();
-  appendRecording(f, static_cast<const unsigned char*>(data), bytes, bps);
-  std::vector<unsigned char> out(static_cast<size_t>(std::ftell(f)));
-  std::rewind(f);
-  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-  std::fclose(f);
+  std::vector<unsigned char> out(bytes);
+  out.resize(convertForRecording(static_cast<const unsigned char*>(data), bytes, bps, out.data()));
   return out;
 }
 

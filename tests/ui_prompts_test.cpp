@@ -71,7 +71,7 @@ TEST_F(Prompts, ValueEntryTypesEchoesAndStores) {
   EXPECT_DOUBLE_EQ(value(1, 2), 7);
 }
 
-TEST_F(Prompts, EnterStartsNoEntryWithoutAPlainSlider) {
+TEST_F(Prompts, EnterOnAFileSliderOpensItsBrowserNotValueEntry) {
   add("plain");
   add("loops");
   std::snprintf(host.statusText, sizeof host.statusText, "%s", "old news");
@@ -81,7 +81,7 @@ TEST_F(Prompts, EnterStartsNoEntryWithoutAPlainSlider) {
   EXPECT_STREQ(host.statusText, "");
   host.selectedEffect = 1;
   type("\r");
-  EXPECT_EQ(host.uiMode, modeMain);
+  EXPECT_EQ(host.uiMode, modeDataBrowser);
 }
 
 TEST_F(Prompts, KnobSelectionAttachesDetachesAndCancels) {

@@ -1,7 +1,6 @@
 #include "app/effectHost.h"
 
-#include <unistd.h>
-
+#include "app/recording.h"
 #include "editor/effectEditor.h"
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
@@ -45,12 +44,9 @@ void setAudioFormat(effectHost* host, int srate, int nch, int bps) {
 // Called after the audio device has stopped, so nothing else touches the
 // host; the caller frees the record afterwards.
 void hostDestroy(effectHost* host) {
-  if (host->writeoutFile) {
-    // The recording's header stays as it was last written.
-    std::fclose(host->writeoutFile);
-    host->writeoutFile = nullptr;
-    sync();
-  }
+  // A recording still open gets its final header: a take is never left
+  // unreadable because the program ended before W was pressed again.
+  stopRecording(host);
   delete host->editor;  // open when the program quits while editing
   host->editor = nullptr;
   for (effectInstance* fx : host->queue) {

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ui/presetSlotSummary.h"
 #include "ui/uiAttr.h"
 #include "vm/memory.h"
 
 struct effectInstance;
 struct effectEditor;
+class recordingWriter;
 class terminalScreen;
 
 struct effectHost {
@@ -78,7 +80,7 @@ struct effectHost {
   int dataBrowseTop = 0;
 
   // Preset bank screen.
-  std::array<std::string, 10> presetSummary;
+  std::array<presetSlotSummary, 10> presetSummary;  // the ten slots of the bank shown
   int presetCursor = 0;
   int presetTop = 0;
   int presetPromptColumn = 0;
@@ -102,7 +104,7 @@ struct effectHost {
   int triggerPending = 0;
   int footDisplayCountdown = 1;
   int footTriggerMode = 0;
-  FILE* writeoutFile = nullptr;
+  recordingWriter* writeoutFile = nullptr;  // the open recording; block processing feeds it
   int shownOverruns = -1, shownUnderruns = -1;
   int bytesPer10ms = 0;
   int refreshDivider = 0;

@@ -13,6 +13,7 @@
 #include "app/commandLine.h"
 #include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "app/recording.h"
 #include "app/render.h"
 #include "app/startChain.h"
 #include "app/version.h"
@@ -31,6 +32,9 @@ static void onIgnoredSignal(int) {}
 static void installSignalHandlers() {
   std::signal(SIGINT, onQuitSignal);
   std::signal(SIGQUIT, onQuitSignal);
+  // A service manager stops the program with SIGTERM: it shuts down as on Q,
+  // so an open recording still gets its header.
+  std::signal(SIGTERM, onQuitSignal);
   std::signal(SIGFPE, onIgnoredSignal);
   std::signal(SIGPIPE, onIgnoredSignal);
 }
@@ -182,6 +186,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   streamer.reset();
   buffer.reset();
+  // With the device stopped nothing feeds the recording any more.
+  if (host->writeoutFile) {
+    stopRecording(host);
+    std::printf("%s\n", host->statusText);
+    std::fflush(stdout);
+  }
   // Cleared first so that a late signal cannot reach a freed host.
   theHost = nullptr;
   hostDestroy(host);

@@ -6,7 +6,7 @@
 
 #include "app/effectHost.h"
 #include "app/processEffect.h"
-#include "app/recording.h"
+#include "app/recordingWriter.h"
 #include "app/sampleConversion.h"
 #include "effects/effectInstance.h"
 #include "vm/memory.h"
@@ -57,7 +57,7 @@ void runChain(effectHost* host, unsigned char* chunk, int bytes) {
     if (fx == lastActive && !host->bypassAll) flags |= kChainLast;
     processEffect(fx, chunk, bytes, std::span<double>(host->workBuf), flags, trigger);
   }
-  if (host->writeoutFile) appendRecording(host->writeoutFile, chunk, bytes, host->bps);
+  if (host->writeoutFile) host->writeoutFile->push(chunk, static_cast<size_t>(bytes));
 }
 
 }  // namespace

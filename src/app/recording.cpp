@@ -1,75 +1,171 @@
 #include "app/recording.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
 
+#include "app/effectHost.h"
+#include "app/recordingHeader.h"
 #include "app/sampleConversion.h"
 
 namespace {
 
-// Conversion goes through a small stack buffer so that recording allocates
-// nothing on the audio thread.
-constexpr std::size_t kStage = 4096;
+// Seconds of audio the ring between the audio and the writer thread holds:
+// how long the disk may stall before frames are lost.
+constexpr int kRingSeconds = 10;
+constexpr std::size_t kMinRing = 64 * 1024;
 
-void putLe16(unsigned char* p, int16_t v) {
-  auto u = static_cast<uint16_t>(v);
+void putLe16(unsigned char* p, std::uint16_t u) {
   p[0] = static_cast<unsigned char>(u);
   p[1] = static_cast<unsigned char>(u >> 8);
 }
 
-void putLe32(unsigned char* p, int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  p[0] = static_cast<unsigned char>(u);
-  p[1] = static_cast<unsigned char>(u >> 8);
-  p[2] = static_cast<unsigned char>(u >> 16);
-  p[3] = static_cast<unsigned char>(u >> 24);
+void putLe32(unsigned char* p, std::uint32_t u) {
+  putLe16(p, static_cast<std::uint16_t>(u));
+  putLe16(p + 2, static_cast<std::uint16_t>(u >> 16));
 }
 
-void appendFloatAs16(std::FILE* file, const unsigned char* chunk, std::size_t bytes) {
-  unsigned char stage[kStage];
-  std::size_t used = 0;
-  for (std::size_t at = 0; at + 4 <= bytes; at += 4) {
-    float f;
-    std::memcpy(&f, chunk + at, 4);
-    putLe16(stage + used, doubleToPcm16(f));
-    used += 2;
-    if (used == kStage) { std::fwrite(stage, 1, used, file); used = 0; }
-  }
-  if (used) std::fwrite(stage, 1, used, file);
+void setStatus(effectHost* host, const std::string& text) {
+  std::snprintf(host->statusText, sizeof host->statusText, "%s", text.c_str());
 }
 
-// 16- and 32-bit samples in machine order, rewritten least significant
-// byte first; only big-endian machines get here.
-void appendSwapped(std::FILE* file, const unsigned char* chunk, std::size_t bytes, int width) {
-  unsigned char stage[kStage];
-  std::size_t used = 0;
-  for (std::size_t at = 0; at + width <= bytes; at += width) {
-    if (width == 2) {
-      int16_t s;
-      std::memcpy(&s, chunk + at, 2);
-      putLe16(stage + used, s);
-    } else {
-      int32_t s;
-      std::memcpy(&s, chunk + at, 4);
-      putLe32(stage + used, s);
-    }
-    used += width;
-    if (used == kStage) { std::fwrite(stage, 1, used, file); used = 0; }
-  }
-  if (used) std::fwrite(stage, 1, used, file);
+// An existing path that is not a regular file (a FIFO would block the
+// keyboard pass, and with it the sound, until someone reads it).
+bool isSpecialFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::FILE* openRecordingFile(const std::string& path, bool append) {
+  if (isSpecialFile(path)) return nullptr;
+  std::FILE* f = append ? std::fopen(path.c_str(), "r+b") : nullptr;
+  if (!f) f = std::fopen(path.c_str(), "wb");
+  return f;
+}
+
+// Writes the header for the file as it stands over its first 44 bytes and
+// leaves the position at the end; the file's length, or -1 on failure.
+long long writePlaceholder(std::FILE* f, const effectHost* host) {
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  const off_t old = ftello(f);
+  const std::uint64_t length = old > kRecordingHeaderBytes ? static_cast<std::uint64_t>(old) : kRecordingHeaderBytes;
+  const auto header = recordingHeader(length, host->srate, host->nch, host->bps);
+  if (fseeko(f, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), f) != header.size()) return -1;
+  if (std::fflush(f) != 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+  return ftello(f);
 }
 
 }  // namespace
 
-void appendRecording(std::FILE* file, const unsigned char* chunk, std::size_t bytes, int bps) {
-  if (!file || !chunk || bytes == 0) return;
+std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out) {
   if (bps == 33) {
-    appendFloatAs16(file, chunk, bytes);
-  } else if ((bps == 16 || bps == 32) && std::endian::native != std::endian::little) {
-    appendSwapped(file, chunk, bytes, bps / 8);
-  } else {
-    // 24-bit samples are stored least significant byte first already.
-    std::fwrite(chunk, 1, bytes, file);
+    const std::size_t n = bytes / 4;
+    for (std::size_t i = 0; i < n; i++) {
+      float f;
+      std::memcpy(&f, chunk + 4 * i, 4);
+      putLe16(out + 2 * i, static_cast<std::uint16_t>(doubleToPcm16(f)));
+    }
+    return n * 2;
   }
+  if ((bps == 16 || bps == 32) && std::endian::native != std::endian::little) {
+    const std::size_t width = static_cast<std::size_t>(bps / 8);
+    for (std::size_t at = 0; at + width <= bytes; at += width) {
+      if (width == 2) {
+        std::uint16_t s;
+        std::memcpy(&s, chunk + at, 2);
+        putLe16(out + at, s);
+      } else {
+        std::uint32_t s;
+        std::memcpy(&s, chunk + at, 4);
+        putLe32(out + at, s);
+      }
+    }
+    return bytes / width * width;
+  }
+  // 24-bit samples are stored least significant byte first already.
+  std::memcpy(out, chunk, bytes);
+  return bytes;
+}
+
+std::string recordingFileName(const std::string& typed) {
+  const size_t n = typed.size();
+  if (n > 3 && strcasecmp(typed.c_str() + n - 4, ".wav") == 0) return typed;
+  return typed + ".wav";
+}
+
+std::string recordingStopMessage(const recordingResult& result) {
+  char text[256];
+  const long long bytes = static_cast<long long>(result.length);
+  if (result.limitReached)
+    std::snprintf(text, sizeof text, "Ended file write at the 4 GB limit of WAV files (%lld bytes)!", bytes);
+  else
+    std::snprintf(text, sizeof text, "Ended file write (%lld bytes)!", bytes);
+  std::string message = text;
+  if (result.writeFailed) message += " Writing to the disk failed";
+  if (result.lostFrames > 0) {
+    std::snprintf(text, sizeof text, "%s%llu frames lost (the disk was too slow)", result.writeFailed ? ", " : " ",
+                  static_cast<unsigned long long>(result.lostFrames));
+    message += text;
+  }
+  return message;
+}
+
+void startRecording(effectHost* host, const std::string& typed) {
+  if (typed.empty()) {
+    setStatus(host, "Writing canceled with blank entry");
+    return;
+  }
+  const std::string name = recordingFileName(typed);
+  const bool append = name[0] == '+';
+  const std::string path = host->rootDir + (append ? name.substr(1) : name);
+  std::FILE* f = openRecordingFile(path, append);
+  const long long length = f ? writePlaceholder(f, host) : -1;
+  if (length < 0) {
+    if (f) std::fclose(f);
+    setStatus(host, "Error opening output file");
+    return;
+  }
+  const std::size_t perSecond = static_cast<std::size_t>(recordedFrameBytes(host->nch, host->bps)) *
+                                static_cast<std::size_t>(host->srate > 0 ? host->srate : 0);
+  try {
+    host->writeoutFile = new recordingWriter(f, static_cast<std::uint64_t>(length), host->srate, host->nch,
+                                             host->bps, std::max(perSecond * kRingSeconds, kMinRing));
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    setStatus(host, "Error opening output file");
+    return;
+  } catch (const std::system_error&) {
+    std::fclose(f);
+    setStatus(host, "Error opening output file");
+    return;
+  }
+  setStatus(host, "Saving to file... Hit W again to stop");
+}
+
+void stopRecording(effectHost* host) {
+  recordingWriter* writer = host->writeoutFile;
+  if (!writer) return;
+  // Detached first: from here on block processing records nothing, and the
+  // lock can be let go while the writer drains the ring to the disk.
+  host->writeoutFile = nullptr;
+  std::unique_lock<std::mutex>* pass = host->passLock;
+  if (pass && pass->owns_lock()) pass->unlock();
+  const recordingResult result = writer->finish();
+  if (pass && !pass->owns_lock()) pass->lock();
+  delete writer;
+  setStatus(host, recordingStopMessage(result));
+}
+
+bool stopRecordingAtLimit(effectHost* host) {
+  if (!host->writeoutFile || !host->writeoutFile->limitReached()) return false;
+  stopRecording(host);
+  return true;
 }

@@ -1,12 +1,37 @@
-// Appending processed audio to the open recording file. Recordings are
+// Recording what is heard: W opens a WAV file in the root directory, block
+// processing hands every processed chunk to it, and the next W (or the end
+// of the program) writes the final header and closes it. Samples are
 // little-endian PCM on every machine; float audio is recorded as 16-bit
-// integers, which is what the recording's header announces.
+// integers, which is what the header announces.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <string>
 
-// Appends `bytes` of interleaved audio in format bps (16, 24, 32 or 33 for
-// float) at the file's current position. Write errors are not reported: the
-// audio path has nobody to tell.
-void appendRecording(std::FILE* file, const unsigned char* chunk, std::size_t bytes, int bps);
+#include "app/recordingWriter.h"
+
+struct effectHost;
+
+// Converts bytes of interleaved audio in format bps (16, 24, 32, or 33 for
+// float) into recorded samples at out; returns the bytes written there
+// (half of bytes for float, else bytes). out must not overlap chunk.
+std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out);
+
+// The file name for a typed name: ".wav" is appended unless the name is
+// longer than 3 characters and already ends in ".wav" (any case).
+std::string recordingFileName(const std::string& typed);
+
+// The message of a stopped recording: "Ended file write (N bytes)!", with
+// what went wrong on the way when something did.
+std::string recordingStopMessage(const recordingResult& result);
+
+// Opens the recording named by the typed text (a leading "+" appends to an
+// existing file) and reports in statusText. Runs under the host lock.
+void startRecording(effectHost* host, const std::string& typed);
+// Writes the rest of the audio and the final header, closes the file and
+// reports in statusText. Inside a keyboard pass the host lock is released
+// while the disk catches up, so the sound goes on meanwhile.
+void stopRecording(effectHost* host);
+// Stops a recording that has reached the size limit of its header; true
+// when it did. Runs under the host lock.
+bool stopRecordingAtLimit(effectHost* host);

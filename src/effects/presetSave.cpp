@@ -91,7 +91,9 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
     return false;
   }
   // An existing directory keeps its permissions; a new one gets what the
-  // umask allows, like any directory the user makes.
+  // umask allows, like any directory the user makes. A root directory
+  // without presets yet gets its presets directory with the first save.
+  mkdir(host->presetsDir.c_str(), 0777);
   mkdir(bankDir.c_str(), 0777);
 
   durableFile out(path);

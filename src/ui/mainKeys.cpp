@@ -4,17 +4,22 @@
 #include "app/effectQueue.h"
 #include "editor/effectEditing.h"
 #include "effects/effectInstance.h"
+#include "ui/addEffectKeys.h"
+#include "ui/dataBrowser.h"
 #include "ui/effectTitleRows.h"
 #include "ui/knobSelect.h"
 #include "ui/mainScreen.h"
 #include "ui/moveMode.h"
 #include "ui/nudgeSlider.h"
+#include "ui/presetBank.h"
 #include "ui/presetKeys.h"
 #include "ui/scopeKeys.h"
 #include "ui/selection.h"
 #include "ui/terminalScreen.h"
+#include "ui/typingRules.h"
 #include "ui/uiKey.h"
 #include "ui/valueEntry.h"
+#include "ui/writeoutName.h"
 
 namespace {
 
@@ -37,8 +42,10 @@ void enterOnSlider(effectHost* host) {
   host->inputLine[0] = 0;
   host->statusText[0] = 0;
   if (!hasSelectedSlider(host)) return;
-  const effectInstance* fx = selectedEffect(host);
-  if (fx->sliders[fx->selectedSlider].isFileSlider) return;  // the data file browser's
+  if (selectedFileSlider(host)) {
+    openDataBrowser(host);
+    return;
+  }
   startValueEntry(host);
 }
 
@@ -103,6 +110,11 @@ void handleMainKey(effectHost* host, int key) {
       if (hasSelectedSlider(host)) startKnobSelect(host);
       break;
     case 'M': startMove(host); break;
+    case 'A':
+    case keyInsert: openAddEffect(host); break;
+    case 'L': openPresetBank(host, 1); break;
+    case 'S': openPresetBank(host, 0); break;
+    case 'W': writeoutCommand(host); break;
     case 'Q':
       // Refused silently while quitting is locked.
       if (!host->noQuit) host->quitRequests = host->quitRequests + 1;

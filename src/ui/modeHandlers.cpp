@@ -4,14 +4,24 @@
 #include "editor/dataEditing.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
+#include "ui/addEffectKeys.h"
+#include "ui/dataBrowser.h"
+#include "ui/dataBrowserKeys.h"
+#include "ui/effectBrowser.h"
 #include "ui/knobSelect.h"
 #include "ui/mainKeys.h"
 #include "ui/mainScreen.h"
 #include "ui/moveMode.h"
+#include "ui/presetBankKeys.h"
+#include "ui/removeDataFile.h"
+#include "ui/removeEffectFile.h"
+#include "ui/removePreset.h"
+#include "ui/renamePreset.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
 #include "ui/uiMode.h"
 #include "ui/valueEntry.h"
+#include "ui/writeoutName.h"
 
 void handleModeKey(effectHost* host, int key) {
   switch (host->uiMode) {
@@ -28,15 +38,39 @@ void handleModeKey(effectHost* host, int key) {
     case modeKnobSelect:
       handleKnobSelectKey(host, key);
       break;
+    case modeAddEffect:
+      handleAddEffectKey(host, key);
+      break;
+    case modeRemoveEffectFile:
+      handleRemoveEffectFileKey(host, key);
+      break;
+    case modeDataBrowser:
+      handleDataBrowserKey(host, key);
+      break;
+    case modeRemoveDataFile:
+      handleRemoveDataFileKey(host, key);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      handlePresetBankKey(host, key);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      handleRemovePresetKey(host, key);
+      break;
+    case modeRenamePreset:
+      handleRenamePresetKey(host, key);
+      break;
+    case modeWriteoutName:
+      handleWriteoutNameKey(host, key);
+      break;
     case modeEffectEditor:
       handleEffectEditorKey(host, key);
       break;
     case modeDataEditor:
-      // The data browser takes the keyboard back when its editor closes.
-      if (dataEditorKey(host, key) < 0) {
-        host->uiMode = modeMain;
-        drawMainScreen(host, nullptr, 0);
-      }
+      // A closed editor gives the keyboard back to the data file browser,
+      // on the slider's current file.
+      if (dataEditorKey(host, key) < 0) openDataBrowser(host);
       break;
     default:
       break;
@@ -70,6 +104,32 @@ void redrawCurrentScreen(effectHost* host) {
     case modeScope:
       // The audio side draws the trace again at its next picture.
       host->screen->erase();
+      break;
+    case modeAddEffect:
+      browseEffects(host, 0);
+      break;
+    case modeRemoveEffectFile:
+      drawRemoveEffectFileScreen(host);
+      break;
+    case modeDataBrowser:
+      browseDataFiles(host, 0);
+      break;
+    case modeRemoveDataFile:
+      drawRemoveDataFileScreen(host);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      redrawPresetBankScreen(host);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      drawRemovePresetScreen(host);
+      break;
+    case modeRenamePreset:
+      drawRenamePresetScreen(host);
+      break;
+    case modeWriteoutName:
+      drawWriteoutNameScreen(host);
       break;
     case modeEffectEditor:
     case modeDataEditor:

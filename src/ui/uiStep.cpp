@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/effectHost.h"
+#include "app/recording.h"
 #include "effects/effectInstance.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
@@ -93,6 +94,8 @@ void uiStep(effectHost* host, int refresh) {
   host->passLock = &pass;
   if (host->uiMode == modeMain || host->uiMode == modeScope) drawXrunCounters(host);
   if (refresh || host->refreshCountdown < 0) {
+    // A recording that met the size limit of its header is closed here.
+    if (stopRecordingAtLimit(host)) host->redrawPending = 1;
     refreshFromAudio(host);
     host->refreshCountdown = host->bytesPer10ms;
     if (host->quitRequests == 0) readKeys(host);

@@ -22,17 +22,18 @@ fail() {
   exit 1
 }
 
-# startSession COMMAND [COLS ROWS]: ends the previous session's server and
-# runs COMMAND in a new one, 100x30 unless a size is given. A loaded machine
-# now and then loses a fresh tmux server while it starts ("server exited
-# unexpectedly"): try again on a new socket.
+# startSession COMMAND [COLSxLINES | COLS LINES]: ends the previous
+# session's server and runs COMMAND in a new one of that size (100x30 by
+# default). A loaded machine now and then loses a fresh tmux server while it
+# starts ("server exited unexpectedly"): try again on a new socket.
 startSession() {
   [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
-  local try
+  local size=${2:-100x30} try
+  [ -z "${3:-}" ] || size="$2x$3"
   for try in 1 2 3; do
     sock="qvterm$$-${#sockets[@]}"
     sockets+=("$sock")
-    tmux -L "$sock" -f /dev/null new-session -d -s qv -x "${2:-100}" -y "${3:-30}" "$1" && return 0
+    tmux -L "$sock" -f /dev/null new-session -d -s qv -x "${size%x*}" -y "${size#*x}" "$1" && return 0
     sleep 0.5
   done
   fail "tmux did not start"

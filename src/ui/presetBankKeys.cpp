@@ -1,0 +1,158 @@
+#include "ui/presetBankKeys.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/effectHost.h"
+#include "app/lastPreset.h"
+#include "effects/presetLoad.h"
+#include "effects/presetSave.h"
+#include "footboard/footboard.h"
+#include "ui/mainScreen.h"
+#include "ui/presetBank.h"
+#include "ui/promptRow.h"
+#include "ui/renamePreset.h"
+#include "ui/terminalScreen.h"
+#include "ui/typingRules.h"
+#include "ui/uiKey.h"
+#include "ui/uiMode.h"
+
+namespace {
+
+constexpr int kSlots = 10;
+
+char bankLetter(const effectHost* host) { return static_cast<char>('A' + host->currentBank); }
+
+// The footboard shows the bank, or "-" while its buttons fire triggers.
+void showBankOrTrigger(effectHost* host) { footboardShow(host->footTriggerMode ? '-' : bankLetter(host)); }
+
+void cancel(effectHost* host, int load) {
+  std::snprintf(host->statusText, sizeof host->statusText, "%s", load ? "Load preset canceled" : "Save preset canceled");
+  host->uiMode = modeMain;
+  drawMainScreen(host, nullptr, 0);
+  showBankOrTrigger(host);
+}
+
+// Up, Down, Page Up, Page Down, Left, Right, Home and End; true when the
+// cells must be drawn again.
+bool moveCursor(effectHost* host, int key) {
+  terminalScreen& s = *host->screen;
+  const int c = presetCellColumns(s.cols());
+  const int page = c * presetCellRowsShown(s.lines());
+  int& cursor = host->presetCursor;
+  switch (key) {
+    case keyDown:
+    case keyPageDown:
+      if (cursor >= kSlots - c) return false;
+      cursor = std::min(cursor + (key == keyDown ? c : page), kSlots - 1);
+      return true;
+    case keyUp:
+    case keyPageUp:
+      if (cursor < c) return false;
+      cursor = std::max(cursor - (key == keyUp ? c : page), 0);
+      return true;
+    case keyLeft:
+      if (cursor > 0) cursor--;
+      return true;
+    case keyRight:
+      if (cursor < kSlots - 1) cursor++;
+      return true;
+    case keyHome:
+      cursor = 0;
+      return true;
+    case keyEnd:
+      cursor = kSlots - 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// F11 and F12: the banks do not wrap round here, unlike on the main screen.
+void changeBank(effectHost* host, int delta, int load) {
+  host->currentBank = std::clamp(host->currentBank + delta, 0, 25);
+  footboardShow(bankLetter(host));
+  drawPresetBank(host, 0, load);
+}
+
+void askRemove(effectHost* host, int load) {
+  if (!host->presetSummary[host->presetCursor].used) return;
+  char question[64];
+  std::snprintf(question, sizeof question, "Remove preset in bank %c, slot %d (y/N)? ", bankLetter(host),
+                host->presetCursor + 1);
+  drawPromptRow(host, question);
+  host->uiMode = load ? modeRemovePresetFromLoad : modeRemovePresetFromSave;
+}
+
+void toggleStateSaving(effectHost* host) {
+  const std::string typed = host->inputLine;
+  host->saveStateWithPreset = host->saveStateWithPreset ? 0 : 1;
+  drawPresetBank(host, 1, 0);
+  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+}
+
+void handleKey(effectHost* host, int key, int load) {
+  if (isEnterKey(key)) {
+    usePresetSlot(host, host->presetCursor + 1, load);
+  } else if (key >= functionKey(1) && key <= functionKey(10)) {
+    usePresetSlot(host, key - functionKey(1) + 1, load);
+  } else if (key == ctrlKey('L')) {
+    drawPresetBank(host, 0, load);
+    host->screen->repaint();
+  } else if (key == ctrlKey('T')) {
+    if (!load) toggleStateSaving(host);
+  } else if (key == keyEsc) {
+    cancel(host, load);
+  } else if (key == functionKey(11) || key == functionKey(12)) {
+    changeBank(host, key == functionKey(11) ? -1 : 1, load);
+  } else if (key == keyDelete) {
+    askRemove(host, load);
+  } else if (moveCursor(host, key)) {
+    drawPresetBank(host, 1, load);
+  } else if (load) {
+    if ((key == 'r' || key == 'R') && host->presetSummary[host->presetCursor].used) startRenamePreset(host);
+  } else {
+    typeIntoLine(host, key);
+  }
+}
+
+}  // namespace
+
+void usePresetSlot(effectHost* host, int n, int load) {
+  const int bank = host->currentBank;
+  if (load) {
+    presetLoad(host, bank, n);
+    host->uiMode = modeMain;
+    drawMainScreen(host, nullptr, 0);
+    scrollToSelection(host, 3);
+    footboardShow('0' + n % 10);
+    host->footDisplayCountdown = host->nch * (host->bps / 8) * host->srate;
+    saveLastPreset(host, bank, n);
+    return;
+  }
+  const bool saved = presetSave(host, bank, n, host->saveStateWithPreset, host->inputLine);
+  host->uiMode = modeMain;
+  drawMainScreen(host, nullptr, 0);
+  showBankOrTrigger(host);
+  // A preset that could not be written must not be what the next start
+  // brings back.
+  if (saved) saveLastPreset(host, bank, n);
+}
+
+void redrawPresetBankScreen(effectHost* host) {
+  const int load = host->uiMode == modePresetLoad;
+  const std::string typed = host->inputLine;
+  drawPresetBank(host, 0, load);
+  if (!load) {
+    std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+    drawPromptEcho(host, host->presetPromptColumn, host->inputLine);
+  }
+}
+
+void handlePresetBankKey(effectHost* host, int key) {
+  const int load = host->uiMode == modePresetLoad;
+  handleKey(host, key, load);
+  if (host->uiMode == modePresetSave) drawPromptEcho(host, host->presetPromptColumn, host->inputLine);
+}
