@@ -55,7 +55,7 @@ static void drawMainScreen(effectHost* host) {
 void uiInit(effectHost* host) {
   if (host->uiActive) return;
   host->uiActive = 1;
-  std::lock_guard<std::mutex> guard(host->lock);
+  std::unique_lock<std::mutex> guard(host->lock);
   initscr();
   cbreak();
   noecho();
@@ -79,7 +79,11 @@ void uiInit(effectHost* host) {
     host->colorAttr[2] = A_STANDOUT;
     host->colorAttr[5] = A_STANDOUT;
   }
+  // Audio already runs: the last preset's effects are read and compiled
+  // with the hold given up, as a keyboard pass loads them.
+  host->passLock = &guard;
   restoreLastPreset(host);
+  host->passLock = nullptr;
   host->sliderColumn = COLS / 4;
   drawMainScreen(host);
   refresh();
