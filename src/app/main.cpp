@@ -14,13 +14,17 @@
 #include "app/processBlock.h"
 #include "app/render.h"
 #include "app/version.h"
+#include "app/watchdog.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
 
+// A quit request also stops effect code at its next loop, so that not even
+// a runaway effect holding the host lock keeps the program from ending.
 static void onQuitSignal(int) {
   effectHost* host = theHost;
   if (host) host->quitRequests = host->quitRequests + 1;
+  watchdogHalt();
 }
 
 static void onIgnoredSignal(int) {}
@@ -28,6 +32,7 @@ static void onIgnoredSignal(int) {}
 static void installSignalHandlers() {
   std::signal(SIGINT, onQuitSignal);
   std::signal(SIGQUIT, onQuitSignal);
+  std::signal(SIGTERM, onQuitSignal);
   std::signal(SIGFPE, onIgnoredSignal);
   std::signal(SIGPIPE, onIgnoredSignal);
 }
@@ -114,6 +119,8 @@ int main(int argc, char** argv) {
   setTitleLine(host, description, bufferText(bufferSize, bufferCount, *streamer));
   std::fflush(stdout);
 
+  // Effect code that runs too long is stopped and its effect bypassed.
+  watchdogGuard watchdog;
   uiInit(host);
   while (host->quitRequests == 0) {
     const int n = streamer->Read(buffer.get(), bufferSize);

@@ -43,6 +43,11 @@ struct effectInstance {
   compiledCode* blockCode = nullptr;
   compiledCode* serializeCode = nullptr;
   std::string pendingStatePath;  // empty: none
+  // Processor time: what this effect's code took in the current buffer, and
+  // its share of the audio cycle averaged over about a second (1 is the
+  // whole cycle). Written by block processing, read by the screen.
+  int64_t cpuTimeNs = 0;
+  double cpuLoad = 0;
 };
 
 // A section compiled apart from its instance, waiting to be installed: the
