@@ -11,6 +11,8 @@
 #include "app/processBlock.h"
 #include "app/scope.h"
 #include "app/scopeRows.h"
+#include "ui/memoryScreen.h"
+#include "ui/uiMode.h"
 
 namespace {
 
@@ -82,68 +84,56 @@ TEST(ScopeRows, DegenerateInputsDrawBlanksOrNothing) {
   EXPECT_EQ(scopeRowsText(reinterpret_cast<const unsigned char*>(nan), 1, 33, 2, 2, 3), "      ");
 }
 
-struct printedRow {
-  int line;
-  std::string text;
-};
-std::vector<printedRow> printed;
-int screenLines = 5, screenCols = 16;
-const scopeScreen testScreen = {
-    [](int* lines, int* cols) { *lines = screenLines; *cols = screenCols; },
-    [](int line, const char* text, int count) { printed.push_back({line, std::string(text, count)}); },
-};
-
 class ScopeTick : public ::testing::Test {
  protected:
   void SetUp() override {
     host.srate = 48000;
     host.nch = 2;
     host.bps = 16;
-    setScopeScreen(&testScreen);
-    printed.clear();
+    host.screen = &screen;
   }
-  void TearDown() override { setScopeScreen(nullptr); }
+  memoryScreen screen{5, 16};
   effectHost host;
 };
 
 TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
   std::vector<int16_t> b = sinePeriod();
-  host.uiMode = kUiModeScope;
+  host.uiMode = modeScope;
   host.scopeCountdown = -1;
+  screen.put(0, 0, "status", kAttrPlain);
   scopeTick(&host, b.data(), 128);
   EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
-  // Rows follow one another from screen line 1; the last row is cut off.
-  ASSERT_EQ(printed.size(), 4u);
-  for (int r = 0; r < 4; r++) EXPECT_EQ(printed[r].line, r + 1);
-  EXPECT_EQ(printed[0].text, "           ,--  ");
-  EXPECT_EQ(printed[3].text, " `-   ,-        ");
+  // Rows follow one another from screen line 1; the last row is cut off and
+  // line 0 is left alone.
+  EXPECT_EQ(screen.rowText(0), "status          ");
+  EXPECT_EQ(screen.rowText(1), "           ,--  ");
+  EXPECT_EQ(screen.rowText(4), " `-   ,-        ");
 
-  printed.clear();
+  screen.erase();
   scopeTick(&host, b.data(), 128);  // not due yet
-  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(screen.dump(), std::string(5, '\n'));
   host.scopeCountdown = -1;
-  host.uiMode = 0;  // main screen
+  host.uiMode = modeMain;
   scopeTick(&host, b.data(), 128);
-  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(screen.dump(), std::string(5, '\n'));
   EXPECT_EQ(host.scopeCountdown, -1);
 }
 
 TEST_F(ScopeTick, FollowsTheScreenSize) {
   std::vector<int16_t> b = sinePeriod();
-  host.uiMode = kUiModeScope;
+  host.uiMode = modeScope;
   host.scopeCountdown = -1;
-  screenLines = 9;
-  screenCols = 32;
+  screen.resize(9, 32);
   scopeTick(&host, b.data(), 128);
-  ASSERT_EQ(printed.size(), 8u);
-  EXPECT_EQ(printed[5].text, " `             ,                ");
-  printed.clear();
-  screenCols = 0;
+  EXPECT_EQ(screen.rowText(6), " `             ,                ");
+  screen.resize(9, 0);
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);
-  EXPECT_TRUE(printed.empty());
-  screenLines = 5;
-  screenCols = 16;
+  EXPECT_EQ(screen.cols(), 0);
+  host.screen = nullptr;  // the interface is down: the tick still counts, draws nothing
+  host.scopeCountdown = -1;
+  scopeTick(&host, b.data(), 128);
+  EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
 }
 
 }  // namespace

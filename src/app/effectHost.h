@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/uiAttr.h"
 #include "vm/memory.h"
 
 struct effectInstance;
 struct effectEditor;
+class terminalScreen;
 
 struct effectHost {
   // Control and counters.
@@ -108,7 +110,8 @@ struct effectHost {
   int refreshCountdown = 0;
   effectEditor* editor = nullptr;
   char promptText[256] = {};
-  std::array<unsigned long, 8> colorAttr{};  // entries 1..7: curses attributes
+  std::array<uiAttr, 8> colorAttr{};  // entries 1..7: the colour pairs, or standout without colour
+  terminalScreen* screen = nullptr;   // the terminal while the interface is up
 
   effectHost() = default;
   effectHost(const effectHost&) = delete;

@@ -18,6 +18,7 @@
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
+#include "ui/uiStep.h"
 
 // A quit request also stops effect code at its next loop, so that not even
 // a runaway effect holding the host lock keeps the program from ending.

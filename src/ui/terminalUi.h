@@ -1,4 +1,5 @@
-// Starting, stepping and ending the terminal interface (curses).
+// Starting and ending the terminal interface on the real terminal (curses).
+// The passes themselves are uiStep (ui/uiStep.h).
 #pragma once
 
 struct effectHost;
@@ -8,5 +9,3 @@ struct effectHost;
 void uiInit(effectHost* host);
 // Clears the screen and ends curses; nothing when the interface is down.
 void uiExit(effectHost* host);
-// One keyboard pass under the host lock: Q quits unless quitting is locked.
-void uiStep(effectHost* host, int refresh);

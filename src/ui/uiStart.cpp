@@ -1,0 +1,13 @@
+#include "ui/uiStart.h"
+
+#include "app/effectHost.h"
+#include "effects/restoreLastPreset.h"
+#include "ui/mainScreen.h"
+#include "ui/terminalScreen.h"
+
+void uiStart(effectHost* host) {
+  restoreLastPreset(host);
+  host->sliderColumn = host->screen->cols() / 4;
+  drawMainScreen(host, nullptr, 0);
+  host->bytesPer10ms = host->nch * (host->bps / 8) * host->srate / 100;
+}
