@@ -4,9 +4,11 @@
 // cycle) and a second client that records what comes out and counts the
 // server's xruns. While audio runs, the interface's work (a 1,000-line
 // effect added, two ten-effect presets switched, twenty times) is done in
-// keyboard passes; each stretch of work is followed by an idle stretch of
-// the same length, the baseline. The work may not add xruns nor gaps in
-// the recorded sine beyond the baseline's.
+// keyboard passes; each stretch of work is followed by a baseline stretch:
+// the very same work on a second host that no audio runs through, so that
+// both use the processor alike (nothing here runs with real-time priority)
+// and only the running host tells them apart. The work may not add xruns
+// nor gaps in the recorded sine beyond the baseline's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -221,7 +223,7 @@ long findDelay(const recorderClient& rec, long at) {
   return -1;
 }
 
-// A stretch of the recording, of work or of its idle twin, and what
+// A stretch of the recording, of work or of its baseline twin, and what
 // happened in it.
 struct span {
   bool work = false;
@@ -288,6 +290,10 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
   host.uiActive = 1;
   ASSERT_TRUE(presetLoad(&host, 0, 1));
   ASSERT_EQ(host.queue.size(), 10u) << host.statusText;
+  hostHolder shadowHolder;
+  effectHost& shadow = shadowHolder.host;
+  setRootDir(&shadow, server.dir);
+  setAudioFormat(&shadow, kRate, 2, 33);
   watchdogGuard watchdog;
 
   recorderClient rec;
@@ -301,16 +307,14 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // audio settles
 
+  const auto loadsInto = [](effectHost& h, int round) {
+    keyboardPass(h, [&] { presetLoad(&h, 0, round % 2 ? 1 : 2); });
+    keyboardPass(h, [&] { addEffect(&h, "big", 3, false, false); });
+  };
   std::vector<span> spans;
   for (int round = 0; round < kRounds; round++) {
-    std::chrono::steady_clock::duration took{};
-    spans.push_back(measure(rec, true, [&] {
-      const auto start = std::chrono::steady_clock::now();
-      keyboardPass(host, [&] { presetLoad(&host, 0, round % 2 ? 1 : 2); });
-      keyboardPass(host, [&] { addEffect(&host, "big", 3, false, false); });
-      took = std::chrono::steady_clock::now() - start;
-    }));
-    spans.push_back(measure(rec, false, [&] { std::this_thread::sleep_for(took); }));
+    spans.push_back(measure(rec, true, [&] { loadsInto(host, round); }));
+    spans.push_back(measure(rec, false, [&] { loadsInto(shadow, round); }));
   }
   ASSERT_EQ(host.queue.size(), 11u) << host.statusText;
   const int64_t longestCallback = engine.longestNs.load(), longestWait = engine.longestWaitNs.load();
@@ -318,28 +322,31 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
   jack_deactivate(rec.client);
 
   countGaps(rec, spans, spans.front().from, spans.back().to);
-  int workXruns = 0, idleXruns = 0, workGaps = 0, idleGaps = 0;
+  int workXruns = 0, baseXruns = 0, workGaps = 0, baseGaps = 0;
   long workFrames = 0;
   for (const span& s : spans) {
-    (s.work ? workXruns : idleXruns) += s.xruns;
-    (s.work ? workGaps : idleGaps) += s.gaps;
+    (s.work ? workXruns : baseXruns) += s.xruns;
+    (s.work ? workGaps : baseGaps) += s.gaps;
     if (s.work) workFrames += s.to - s.from;
   }
   std::printf(
       "loads: %.2f s of audio, %d xruns, %d gaps; baseline: %d xruns, %d gaps; longest callback %.3f ms, "
       "longest wait for the lock %.3f ms\n",
-      double(workFrames) / kRate, workXruns, workGaps, idleXruns, idleGaps, longestCallback / 1e6, longestWait / 1e6);
+      double(workFrames) / kRate, workXruns, workGaps, baseXruns, baseGaps, longestCallback / 1e6, longestWait / 1e6);
 
   EXPECT_GT(workFrames, 0);
   // Without real-time priority a busy machine makes the server miss cycles
-  // on its own; past two a round the baseline says nothing about loading.
-  if (idleXruns > 2 * kRounds || idleGaps > 2 * kRounds)
-    GTEST_SKIP() << "the machine is too busy for audio at 64 frames a cycle: " << idleXruns << " xruns and "
-                 << idleGaps << " gaps while idle";
-  // Holding the lock through a load costs at least one xrun and one gap per
-  // load, forty in all; a busy machine adds some of its own to either side.
-  EXPECT_LE(workXruns, idleXruns + 3 + idleXruns / 2);
-  EXPECT_LE(workGaps, idleGaps + 3 + idleGaps / 2);
+  // on its own; past five a round the baseline says nothing about loading.
+  if (baseXruns > 5 * kRounds || baseGaps > 5 * kRounds)
+    GTEST_SKIP() << "the machine is too busy for audio at 64 frames a cycle: " << baseXruns << " xruns and "
+                 << baseGaps << " gaps in the baseline";
+  // A load held under the lock stalls the audio for the whole compile, and
+  // the server's dummy driver waits for a late client more than it drops
+  // its cycle: the stall shows most plainly as a callback that waited a
+  // whole cycle for the lock, then as gaps; xruns follow less surely.
+  EXPECT_LT(longestWait, int64_t{1000000000} * kCycle / kRate) << "the audio thread waited a whole cycle for the lock";
+  EXPECT_LE(workXruns, baseXruns + 3 + baseXruns / 2);
+  EXPECT_LE(workGaps, baseGaps + 3 + baseGaps / 2);
 }
 
 }  // namespace

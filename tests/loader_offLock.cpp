@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/effectHost.h"
+#include "app/effectQueue.h"
 #include "app/processBlock.h"
 #include "effects/addEffect.h"
 #include "effects/effectInstance.h"
@@ -63,8 +64,10 @@ class OffLock : public ::testing::Test {
 
   // Runs work inside a keyboard pass while an audio thread processes cycles;
   // true when the audio thread got the lock while work was under way, which
-  // it can only when work gave up the pass's hold.
-  bool audioRanDuring(const std::function<void()>& work) {
+  // it can only when work gave up the pass's hold. A busy machine may not
+  // wake the audio thread before the window closes: work is tried up to
+  // `tries` times (it must be repeatable).
+  bool audioRanDuring(const std::function<void()>& work, int tries = 5) {
     std::unique_lock<std::mutex> pass(host.lock);
     host.passLock = &pass;
     std::atomic<bool> inWork{false}, ranDuring{false}, started{false}, done{false};
@@ -81,9 +84,11 @@ class OffLock : public ::testing::Test {
     });
     while (!started) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // it now waits for the lock
-    inWork = true;
-    work();
-    inWork = false;
+    for (int i = 0; i < tries && !ranDuring; i++) {
+      inWork = true;
+      work();
+      inWork = false;
+    }
     EXPECT_TRUE(pass.owns_lock()) << "the pass holds the lock again after the work";
     done = true;
     host.passLock = nullptr;
@@ -100,7 +105,10 @@ TEST_F(OffLock, AddingAnEffectLetsTheAudioRun) {
   effectInstance* gain = addEffect(&host, "gain", 0, false, false);
   ASSERT_NE(gain, nullptr);
   effectInstance* big = nullptr;
-  EXPECT_TRUE(audioRanDuring([&] { big = addEffect(&host, "big", 0, true, false); }));
+  EXPECT_TRUE(audioRanDuring([&] {
+    if (big) queueRemove(&host, 0);
+    big = addEffect(&host, "big", 0, true, false);
+  }));
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(host.queue, (std::vector<effectInstance*>{big, gain}));
   EXPECT_EQ(big->bypassed, 1);
