@@ -56,6 +56,7 @@ struct effectHost {
   int scopeCountdown = 0;
   std::vector<double> workBuf;    // blockSize x nch doubles between effects
   int workBufLen = 0;
+  double cpuLoad = 0;             // the queue's share of the audio cycle, averaged (effectInstance::cpuLoad)
 
   // Text lines of the interface.
   char inputLine[120] = {};

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/effectHost.h"
+#include "app/passUnlock.h"
 #include "effects/effectInstance.h"
 
 void queueInsert(effectHost* host, int position, effectInstance* fx) {
@@ -17,8 +18,10 @@ bool queueRemove(effectHost* host, int position) {
   effectInstance* fx = queueAt(host, position);
   if (!fx) return false;
   host->queue.erase(host->queue.begin() + position);
-  destroyEffect(fx);
-  delete fx;
+  // Out of the queue the audio thread cannot reach it: its code and memory
+  // are freed with the keyboard pass's hold on the lock given up.
+  passUnlock unlocked(host);
+  deleteEffect(fx);
   return true;
 }
 

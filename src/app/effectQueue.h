@@ -7,7 +7,8 @@ struct effectInstance;
 
 // Inserts fx at position (clamped to 0..length); the queue owns it after.
 void queueInsert(effectHost* host, int position, effectInstance* fx);
-// Frees the effect at position; false when there is none.
+// Frees the effect at position; false when there is none. Inside a keyboard
+// pass the freeing happens with the pass's hold on the lock given up.
 bool queueRemove(effectHost* host, int position);
 // Exchange with the neighbour before/after; false when there is none.
 bool queueMoveUp(effectHost* host, int position);

@@ -17,14 +17,18 @@
 #include "app/render.h"
 #include "app/startChain.h"
 #include "app/version.h"
+#include "app/watchdog.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
 #include "ui/uiStep.h"
 
+// A quit request also stops effect code at its next loop, so that not even
+// a runaway effect holding the host lock keeps the program from ending.
 static void onQuitSignal(int) {
   effectHost* host = theHost;
   if (host) host->quitRequests = host->quitRequests + 1;
+  watchdogHalt();
 }
 
 static void onIgnoredSignal(int) {}
@@ -165,6 +169,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   deviceWatch watch{description, bufferCount, bufferSize, {}};
 
+  // Effect code that runs too long is stopped and its effect bypassed.
+  watchdogGuard watchdog;
   // Effects named on the command line take the place of the last preset.
   const bool startChain = hasStartChain(options);
   if (startChain && !setUpStartChainLocked(host, options)) return endEarly(host, std::move(streamer), 1);

@@ -6,17 +6,19 @@
 #include "vm/compiledCode.h"
 #include "vm/memory.h"
 #include "vm/vm.h"
+#include "vm/vmStop.h"
 
 namespace {
 
 // Work left for this effect by the interface, by a preset load or by a
-// format change, done before its next @block.
+// format change, done before its next @block. A section told to stop ends
+// the work: nothing more of the effect runs in this chunk.
 void runPendingWork(effectInstance* fx) {
   if (fx->pendingRuns & 2) vmExecute(fx->initCode);
   if (!fx->pendingStatePath.empty()) {
     // A state file is read through slot 0 as raw floats; an empty or
     // unreadable one is dropped quietly and @serialize does not run.
-    if (fx->serializeCode) {
+    if (fx->serializeCode && !vmStopRequested()) {
       fileSlot* slot = &fx->files[0];
       if (fileSlotOpen(slot, fx->pendingStatePath.c_str(), -1) && slot->remaining > 0)
         vmExecute(fx->serializeCode);
@@ -25,7 +27,7 @@ void runPendingWork(effectInstance* fx) {
     fx->pendingStatePath.clear();
   }
   // Read again: @init or @serialize may have asked for slider changes.
-  const int runs = fx->pendingRuns;
+  const int runs = vmStopRequested() ? 0 : fx->pendingRuns;
   if (runs & 1) updateSliders(fx, 0xff);
   else if (runs > 3) updateSliders(fx, runs >> 2);
   fx->pendingRuns = 0;
@@ -64,24 +66,30 @@ bool blockLoop(compiledCode* code, unsigned char* chunk, int frames, int nch, st
     unsigned char* p = chunk + static_cast<size_t>(done) * frameBytes;
     if (first) chunkToDoubles<Bps>(p, workBuf.data(), n, nch);
     vmRunFrames(code, workBuf.data(), n, nch);
+    // Code told to stop leaves the frame it was in, and those after it, as
+    // they came; they are passed on like the rest.
     if (last) doublesToChunk<Bps>(workBuf.data(), p, n, nch);
+    if (vmStopRequested()) break;
     done += n;
   }
   return true;
 }
 
+// An effect whose code has been told to stop passes the rest of the chunk
+// on unchanged, as the bypassed effect it is about to become: the chain
+// after it hears what it was given.
 template <int Bps>
 void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
                 std::span<double> workBuf, int flags, double* spl0, double* spl1) {
   constexpr int width = bytesPerSample(Bps);
   const bool stereo = nch == 2;
   const bool first = flags & kChainFirst, last = flags & kChainLast;
-  compiledCode* code = fx->sampleCode;
+  compiledCode* code = vmStopRequested() ? nullptr : fx->sampleCode;
   if (!code && first == last) return;  // nothing would change
   if (blockLoop<Bps>(code, chunk, frames, nch, workBuf, flags)) return;
   unsigned char* p = chunk;
   double* w = workBuf.data();
-  for (int f = 0; f < frames; f++) {
+  const auto takeFrame = [&] {
     if (first) {
       *spl0 = sampleToDouble(p, Bps);
       *spl1 = stereo ? sampleToDouble(p + width, Bps) : *spl0;
@@ -89,7 +97,16 @@ void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
       *spl0 = w[0];
       *spl1 = stereo ? w[1] : w[0];
     }
-    vmExecute(code);
+  };
+  for (int f = 0; f < frames; f++) {
+    takeFrame();
+    if (code) {
+      vmExecute(code);
+      if (vmStopRequested()) {
+        code = nullptr;
+        takeFrame();
+      }
+    }
     if (last) {
       sampleFromDouble(p, Bps, *spl0);
       if (stereo) sampleFromDouble(p + width, Bps, *spl1);
@@ -107,6 +124,7 @@ void sampleLoop(effectInstance* fx, unsigned char* chunk, int frames, int nch,
 void processEffect(effectInstance* fx, unsigned char* chunk, int bytes, std::span<double> workBuf,
                    int flags, double& trigger) {
   if (fx->pendingRuns != 0 || !fx->pendingStatePath.empty()) runPendingWork(fx);
+  const bool stopped = vmStopRequested();
 
   // An effect without a context has no variables; local cells keep the
   // chain going through it unchanged.
@@ -121,7 +139,7 @@ void processEffect(effectInstance* fx, unsigned char* chunk, int bytes, std::spa
   int frames = frameBytes > 0 && bytes > 0 ? bytes / frameBytes : 0;
   *samplesblock = frames;
 
-  vmExecute(fx->blockCode);
+  if (!stopped) vmExecute(fx->blockCode);
   if (fx->vm) vmApplyFreeMark(fx->vm);
 
   if (sampleFormatProcessed(fx->bps, fx->nch)) {

@@ -12,6 +12,7 @@
 #include "app/fileStreamer.h"
 #include "app/processBlock.h"
 #include "app/sampleConversion.h"
+#include "app/watchdog.h"
 #include "effects/renderPreset.h"
 #include "vm/memory.h"
 
@@ -23,7 +24,42 @@ constexpr int kProgressSeconds = 5;
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void onInterrupt(int) { interrupted = 1; }
+// Effect code stops at its next loop as well, so even a runaway effect
+// cannot keep the render from ending.
+extern "C" void onInterrupt(int) {
+  interrupted = 1;
+  watchdogHalt();
+}
+
+// SIGINT and SIGTERM end the render for as long as it runs.
+class interruptHandlers {
+ public:
+  interruptHandlers() {
+    interrupted = 0;
+    watchdogClearHalt();
+    struct sigaction quit = {};
+    quit.sa_handler = onInterrupt;
+    sigaction(SIGINT, &quit, &oldInt_);
+    sigaction(SIGTERM, &quit, &oldTerm_);
+  }
+  ~interruptHandlers() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  interruptHandlers(const interruptHandlers&) = delete;
+  interruptHandlers& operator=(const interruptHandlers&) = delete;
+
+ private:
+  struct sigaction oldInt_ = {}, oldTerm_ = {};
+};
+
+// What the effects had to say while the render ran (an effect stopped for
+// running too long), one line each on the error stream.
+void reportStatus(effectHost* host, std::FILE* errors) {
+  if (!host->statusText[0]) return;
+  std::fprintf(errors, "%s\n", host->statusText);
+  host->statusText[0] = 0;
+}
 
 // Decimal in the manner of atoi, but saturating instead of overflowing.
 long long decimal(const char* text) { return std::strtoll(text, nullptr, 10); }
@@ -147,6 +183,10 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   std::string why = streamer.openInput(job.input);
   if (!why.empty()) return fail(errors, job.input, why);
   const wavSampleFormat& format = streamer.format();
+  // From here a signal or a runaway effect cannot hold the render: effect
+  // code runs from the first @slider of the set-up on.
+  interruptHandlers handlers;
+  watchdogGuard watchdog;
 
   auto host = std::make_unique<effectHost>();
   hostInit(host.get());
@@ -165,6 +205,11 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
     hostDestroy(host.get());
     return 1;
   }
+  reportStatus(host.get(), errors);
+  if (interrupted) {
+    hostDestroy(host.get());
+    return fail(errors, job.output, "render interrupted");
+  }
 
   const int frameBytes = format.blockAlign;
   int frames = job.bufferBytes > 0 ? job.bufferBytes / frameBytes : kDefaultFrames;
@@ -179,12 +224,6 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   }
 
   // An interrupted render removes its unfinished output before it ends.
-  interrupted = 0;
-  struct sigaction quit = {}, oldInt = {}, oldTerm = {};
-  quit.sa_handler = onInterrupt;
-  sigaction(SIGINT, &quit, &oldInt);
-  sigaction(SIGTERM, &quit, &oldTerm);
-
   progressBar bar(progress, streamer.totalFrames(), format.sampleRate);
   int status = 0;
   for (;;) {
@@ -199,6 +238,7 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
     }
     if (n == 0) break;
     processBlock(host.get(), buffer.data(), n);
+    reportStatus(host.get(), errors);
     if (streamer.Write(buffer.data(), n) < 0) {
       status = fail(errors, job.output, streamer.lastError());
       break;
@@ -211,8 +251,6 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
     if (!why.empty()) status = fail(errors, job.output, why);
   }
   if (status != 0) streamer.abandon();
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
   hostDestroy(host.get());
   return status;
 }

@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "app/effectHost.h"
-#include "app/effectQueue.h"
+#include "effects/addEffect.h"
 #include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
 
 namespace {
 
@@ -77,15 +76,13 @@ bool parseRenderEffectOption(const std::string& option, const std::string& value
 
 bool setUpRenderChain(effectHost* host, const renderChain& chain, std::FILE* errors) {
   for (const renderEffectSpec& spec : chain.effects) {
-    effectInstance* fx = loadEffect(host, spec.name, nullptr, false, nullptr);
+    effectInstance* fx = addEffect(host, spec.name, queueLength(host), spec.bypassed, false);
     if (!fx) {
       std::fprintf(errors, "quarvelle: %s\n", host->statusText);
       return false;
     }
     if (host->statusText[0]) std::fprintf(errors, "quarvelle: %s: %s\n", fx->name.c_str(), host->statusText);
     host->statusText[0] = 0;
-    fx->bypassed = spec.bypassed ? 1 : 0;
-    queueInsert(host, queueLength(host), fx);
   }
   return applyChainSliders(host, chain, errors);
 }

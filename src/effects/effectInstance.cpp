@@ -1,6 +1,8 @@
 // Creation, destruction, format and section compilation of one effect.
 #include "effects/effectInstance.h"
 
+#include <utility>
+
 #include "app/effectHost.h"
 #include "vm/vm.h"
 
@@ -79,37 +81,75 @@ void destroyEffect(effectInstance* fx) {
   for (sliderDef& s : fx->sliders) s = sliderDef{};
 }
 
+void deleteEffect(effectInstance* fx) {
+  if (!fx) return;
+  destroyEffect(fx);
+  delete fx;
+}
+
 void setEffectFormat(effectInstance* fx, int srate, int nch, int bps) {
   if (fx->vm && fx->srate) *fx->srate = srate;
   fx->nch = nch;
   fx->bps = bps;
 }
 
-const char* compileSection(effectInstance* fx, sectionIndex which, const std::string& text,
-                           int firstLine) {
+sectionBuild::sectionBuild(sectionBuild&& other) noexcept
+    : code(std::exchange(other.code, nullptr)), text(std::move(other.text)), error(std::move(other.error)),
+      hasVm(other.hasVm) {}
+
+sectionBuild& sectionBuild::operator=(sectionBuild&& other) noexcept {
+  if (this != &other) {
+    vmFreeCode(code);
+    code = std::exchange(other.code, nullptr);
+    text = std::move(other.text);
+    error = std::move(other.error);
+    hasVm = other.hasVm;
+  }
+  return *this;
+}
+
+sectionBuild::~sectionBuild() { vmFreeCode(code); }
+
+sectionBuild buildSection(vmContext* vm, const std::string& text, int firstLine) {
+  sectionBuild build;
+  build.text = text;
+  if (!vm) {
+    build.hasVm = false;
+    build.error = "VM initialization failed!";
+    return build;
+  }
+  build.code = vmCompile(vm, text.c_str(), firstLine);
+  // Text without statements compiles to nothing and is no error.
+  const char* error = build.code ? nullptr : vmGetError(vm);
+  if (error && *error) build.error = error;
+  return build;
+}
+
+void installSection(effectInstance* fx, sectionIndex which, sectionBuild& build) {
   compiledCode** code = sectionSlot(fx, which);
-  if (!code) return nullptr;
+  if (!code) return;
   fx->sectionError[which] = 0;
-  if (!fx->vm) return "VM initialization failed!";
+  if (!build.hasVm) return;
 
   // A changed @init starts the effect over; a changed @slider only reruns
   // the slider refresh. An unchanged reload runs nothing again.
   if (which == kSecInit) {
-    if (text != fx->initSource) fx->pendingRuns = 3;
-    fx->initSource = text;
+    if (build.text != fx->initSource) fx->pendingRuns = 3;
+    fx->initSource.swap(build.text);
   } else if (which == kSecSlider) {
-    if (text != fx->sliderSource) fx->pendingRuns |= 1;
-    fx->sliderSource = text;
+    if (build.text != fx->sliderSource) fx->pendingRuns |= 1;
+    fx->sliderSource.swap(build.text);
   }
+  std::swap(*code, build.code);
+  if (!build.error.empty()) fx->sectionError[which] = 1;
+}
 
-  vmFreeCode(*code);
-  *code = vmCompile(fx->vm, text.c_str(), firstLine);
-  if (*code) return nullptr;
-  // Text without statements compiles to nothing and is no error.
-  const char* error = vmGetError(fx->vm);
-  if (error && *error) {
-    fx->sectionError[which] = 1;
-    return error;
-  }
-  return nullptr;
+const char* compileSection(effectInstance* fx, sectionIndex which, const std::string& text,
+                           int firstLine) {
+  if (!sectionSlot(fx, which)) return nullptr;
+  sectionBuild build = buildSection(fx->vm, text, firstLine);
+  installSection(fx, which, build);
+  if (build.error.empty()) return nullptr;
+  // The message stays in the context until its next compile.
+  return fx->vm ? vmGetError(fx->vm) : "VM initialization failed!";
 }

@@ -43,10 +43,41 @@ struct effectInstance {
   compiledCode* blockCode = nullptr;
   compiledCode* serializeCode = nullptr;
   std::string pendingStatePath;  // empty: none
+  // Processor time: what this effect's code took in the current buffer, and
+  // its share of the audio cycle averaged over about a second (1 is the
+  // whole cycle). Written by block processing, read by the screen.
+  int64_t cpuTimeNs = 0;
+  double cpuLoad = 0;
+};
+
+// A section compiled apart from its instance, waiting to be installed: the
+// loader compiles off the host lock and installs under it.
+struct sectionBuild {
+  compiledCode* code = nullptr;
+  std::string text;    // the source, so a reload can tell whether it changed
+  std::string error;   // empty when it compiled or had no statements
+  bool hasVm = true;   // false: the instance has no context to compile in
+  sectionBuild() = default;
+  sectionBuild(sectionBuild&& other) noexcept;
+  sectionBuild& operator=(sectionBuild&& other) noexcept;
+  ~sectionBuild();     // frees code that was never installed
 };
 
 void createEffect(effectInstance* fx, effectHost* host);
 void destroyEffect(effectInstance* fx);
+// destroyEffect, then frees the storage of an instance made with new;
+// accepts nullptr.
+void deleteEffect(effectInstance* fx);
 void setEffectFormat(effectInstance* fx, int srate, int nch, int bps);
 // Each returns nullptr on success or the error text.
 const char* compileSection(effectInstance* fx, sectionIndex which, const std::string& text, int firstLine);
+
+// The two halves of compileSection. buildSection compiles in vm and touches
+// nothing else of it but its variables (new names are added; no cell that
+// running code uses moves) and its compiler state, so it may run while the
+// audio thread runs the effect. installSection puts the code in place with
+// the error flag, the source and the pending runs a changed @init or
+// @slider asks for; build then holds the replaced code and source, to be
+// freed by its owner.
+sectionBuild buildSection(vmContext* vm, const std::string& text, int firstLine);
+void installSection(effectInstance* fx, sectionIndex which, sectionBuild& build);

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/effectHost.h"
+#include "app/watchdog.h"
 #include "effects/durableFile.h"
 #include "effects/effectInstance.h"
 #include "effects/fileSlot.h"
 #include "effects/presetLines.h"
+#include "effects/runawayEffect.h"
 #include "vm/vm.h"
 
 namespace {
@@ -34,8 +36,10 @@ std::string slotName(int slot) {
 // Runs the effect's @serialize with file slot 0 writing to a temporary file
 // beside statePath. Returns the bytes written; *done gets the temporary
 // file when it is complete on the disk, and stays empty when nothing usable
-// was written (the size still counts, as the write position reached).
-long writeStateFile(effectInstance* fx, const std::string& statePath, pendingState* done) {
+// was written (the size still counts, as the write position reached). A
+// @serialize stopped for running too long wrote half a state: it is not
+// kept, and *stopped is set.
+long writeStateFile(effectInstance* fx, const std::string& statePath, pendingState* done, bool* stopped) {
   const std::string temp = durableTempPath(statePath);
   if (temp.empty()) return 0;
   fileSlot* slot = &fx->files[0];
@@ -43,10 +47,12 @@ long writeStateFile(effectInstance* fx, const std::string& statePath, pendingSta
     std::remove(temp.c_str());
     return 0;
   }
+  watchdogBegin(kInterfaceBudgetNs);
   vmExecute(fx->serializeCode);
+  *stopped = watchdogEnd() == runEnd::timedOut;
   long size = slot->file ? std::ftell(slot->file) : 0;
   if (size < 0) size = 0;
-  const bool complete = slot->file && durableFlush(slot->file);
+  const bool complete = !*stopped && slot->file && durableFlush(slot->file);
   fileSlotClose(slot);
   if (complete) *done = {temp, statePath};
   else std::remove(temp.c_str());
@@ -105,6 +111,7 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
   if (!description.empty()) std::fprintf(f, "#%s\n", description.c_str());
 
   std::vector<pendingState> states;
+  std::vector<effectInstance*> runaways;
   long long stateTotal = 0;
   for (int i = 0; i < queueLength(host); i++) {
     effectInstance* fx = host->queue[i];
@@ -112,8 +119,10 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
     std::fputs(sliderLineText(*fx).c_str(), f);
     if (!saveState || !fx->serializeCode) continue;
     pendingState done;
-    stateTotal += writeStateFile(fx, presetStatePath(path, i), &done);
+    bool stopped = false;
+    stateTotal += writeStateFile(fx, presetStatePath(path, i), &done, &stopped);
     if (!done.tempPath.empty()) states.push_back(done);
+    if (stopped) runaways.push_back(fx);
   }
   long presetSize = std::ftell(f);
   if (presetSize < 0) presetSize = 0;
@@ -136,14 +145,18 @@ bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::
     return false;
   }
 
-  if (bank == 0 && slot == 0) return true;
-  std::snprintf(host->statusText, sizeof host->statusText, "Saved to preset %c%d (%dKB)",
-                presetBankLetter(bank), slot, static_cast<int>((presetSize + stateTotal) / 1024));
-  host->lastPresetBank = static_cast<int8_t>(bank);
-  host->lastPresetSlot = static_cast<int8_t>(slot);
-  // The title names the last preset with its description; it must be this
-  // preset's, not the one loaded before.
-  std::snprintf(host->lastPresetDesc, sizeof host->lastPresetDesc, "%s",
-                description.substr(0, kDescriptionMax).c_str());
+  if (bank != 0 || slot != 0) {
+    std::snprintf(host->statusText, sizeof host->statusText, "Saved to preset %c%d (%dKB)",
+                  presetBankLetter(bank), slot, static_cast<int>((presetSize + stateTotal) / 1024));
+    host->lastPresetBank = static_cast<int8_t>(bank);
+    host->lastPresetSlot = static_cast<int8_t>(slot);
+    // The title names the last preset with its description; it must be this
+    // preset's, not the one loaded before.
+    std::snprintf(host->lastPresetDesc, sizeof host->lastPresetDesc, "%s",
+                  description.substr(0, kDescriptionMax).c_str());
+  }
+  // The preset stands, but the player must hear of an effect that went
+  // silent while saving more than of the save.
+  for (effectInstance* fx : runaways) bypassRunawayEffect(host, fx);
   return true;
 }

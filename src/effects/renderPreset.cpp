@@ -21,4 +21,5 @@ void renderPreset(effectHost* host, int bank, int slot, std::FILE* messages) {
   host->statusText[0] = 0;
   presetLoad(host, bank, slot);
   if (host->statusText[0]) std::fprintf(messages, "%s\n", host->statusText);
+  host->statusText[0] = 0;  // said once
 }

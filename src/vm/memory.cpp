@@ -9,7 +9,7 @@
 #include "vm/toInt32.h"
 #include "vm/vm.h"
 
-uint32_t memoryBytesInUse = 0;
+std::atomic<uint32_t> memoryBytesInUse{0};
 uint32_t memoryLimit = 0;
 
 namespace {
@@ -22,7 +22,10 @@ void releasePage(double*& page) {
   if (!page) return;
   std::free(page);
   page = nullptr;
-  if (memoryBytesInUse >= kPageBytes) memoryBytesInUse -= kPageBytes;
+  // Never below zero, even if the count and the pages ever disagree.
+  uint32_t bytes = memoryBytesInUse.load(std::memory_order_relaxed);
+  while (bytes >= kPageBytes && !memoryBytesInUse.compare_exchange_weak(bytes, bytes - kPageBytes)) {
+  }
 }
 
 void releasePageTable(memoryRecord* record) {
@@ -44,7 +47,7 @@ double* memSlot(memoryRecord* record, int index) {
   double*& page = record->pages[index / kMemPageCells];
   if (!page) {
     // Compared in 32 bits on purpose: the limit is a 32-bit byte count.
-    if (memoryLimit != 0 && static_cast<uint32_t>(memoryBytesInUse + kPageBytes) >= memoryLimit)
+    if (memoryLimit != 0 && static_cast<uint32_t>(memoryBytesInUse.load() + kPageBytes) >= memoryLimit)
       return nullptr;
     page = static_cast<double*>(std::calloc(kMemPageCells, sizeof(double)));
     if (!page) return nullptr;

@@ -3,6 +3,7 @@
 // process-wide limit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "vm/toInt32.h"
@@ -36,7 +37,10 @@ void vmApplyFreeMark(vmContext* vm);
 void vmFreeMemory(vmContext* vm);
 
 // Process-wide accounting; memoryLimit 0 means no limit ("-maxmem" x 1e6).
-extern uint32_t memoryBytesInUse;
+// Pages are made by effect code on the audio thread while the interface
+// frees the pages of effects it has taken out of the queue, so the count
+// is atomic.
+extern std::atomic<uint32_t> memoryBytesInUse;
 extern uint32_t memoryLimit;
 
 // The slot `_mem`/`_gmem` reach for index x: toInt32(x + 0.00001), so a value

@@ -51,6 +51,7 @@
 #include "vm/memory.h"
 #include "vm/programShape.h"
 #include "vm/rowSemantics.h"
+#include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
 
 namespace {
@@ -401,8 +402,13 @@ class emitter {
   void emitLogicTest(const vmOp& op);
   void emitLoopInit(const vmOp& op);
   void emitWhileNext(const vmOp& op);
+  void emitStopCheck();
   void emitPrologue(label body, label frameTop);
   void emitEpilogue(label frameTop);
+  void emitStopExit();
+  // Where a loop goes when the section has been told to stop; -1 until a
+  // loop needs it.
+  label stopExit = -1;
 };
 
 int emitter::findCached(const double* cell) {
@@ -1047,6 +1053,15 @@ void emitter::emitLoopInit(const vmOp& op) {
   a.mov(slot(counterBase + op.counter), rax);
 }
 
+// On a back-edge, with every cell current: leave the section when the stop
+// word says so. One byte compare and a branch that is never taken while the
+// code runs normally.
+void emitter::emitStopCheck() {
+  if (stopExit < 0) stopExit = a.newLabel();
+  a.testByte(fixedCell(reinterpret_cast<const double*>(&vmStopWord), rax), static_cast<uint8_t>(kStopBits));
+  a.jcc(notEqual, stopExit);
+}
+
 void emitter::emitWhileNext(const vmOp& op) {
   const label done = a.newLabel();
   if (op.out >= 0) {
@@ -1056,6 +1071,7 @@ void emitter::emitWhileNext(const vmOp& op) {
   load(x0, op.a, 0);
   flushDirty();
   jumpIfFalse(x0, done);
+  emitStopCheck();
   a.inc(slot(counterBase + op.counter));
   a.cmp(slot(counterBase + op.counter), kMaxLoopRuns);
   jumpIfTo(less, op.target);
@@ -1103,6 +1119,7 @@ void emitter::emitOp(size_t i) {
     case vmOpCode::loopInit: emitLoopInit(op); break;
     case vmOpCode::loopNext:
       flushDirty();
+      emitStopCheck();
       a.dec(slot(counterBase + op.counter));
       jumpIfTo(greater, op.target);
       break;
@@ -1165,6 +1182,16 @@ void emitter::emitEpilogue(label frameTop) {
   a.ret();
 }
 
+// A stopped section returns from where its loop was: nothing is on the
+// stack but what the prologue put there, and the cells are current.
+void emitter::emitStopExit() {
+  if (stopExit < 0) return;
+  a.bind(stopExit);
+  a.addImm(rsp, 8);
+  for (gpr r : {r15, r14, r13, r12, rbp, rbx}) a.pop(r);
+  a.ret();
+}
+
 bool emitter::build() {
   const size_t n = prog.ops.size();
   analyseProgram(prog, shape);
@@ -1201,6 +1228,7 @@ bool emitter::build() {
   }
   if (shape.isTarget[n]) enterTarget(n);
   emitEpilogue(frameTop);
+  emitStopExit();
   emitSlowPaths();
   return a.resolve();
 }

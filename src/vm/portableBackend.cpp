@@ -21,6 +21,7 @@
 #include "vm/functionTable.h"
 #include "vm/memory.h"
 #include "vm/rowSemantics.h"
+#include "vm/vmStop.h"
 
 #if defined(__GNUC__)
 #define QV_THREADED 1  // labels as values; elsewhere a switch does the job
@@ -394,8 +395,12 @@ dispatch:
     *ip[4].counter = n < kMaxLoopRuns ? n : kMaxLoopRuns;
     NEXT(5);
   }
+  // A back-edge: the section ends here when it has been told to stop.
   HANDLER(loopNext) {
-    if (--*ip[1].counter > 0) JUMP(ip[2].jump);
+    if (--*ip[1].counter > 0) {
+      if (vmStopRequested()) return;
+      JUMP(ip[2].jump);
+    }
     NEXT(3);
   }
   HANDLER(whileInit) {
@@ -405,7 +410,10 @@ dispatch:
   HANDLER(whileNext) {
     double* body = ip[1].cell;
     *ip[4].out = body;
-    if (isTrue(*body) && ++*ip[2].counter < kMaxLoopRuns) JUMP(ip[3].jump);
+    if (isTrue(*body) && ++*ip[2].counter < kMaxLoopRuns) {
+      if (vmStopRequested()) return;
+      JUMP(ip[3].jump);
+    }
     NEXT(5);
   }
   HANDLER(link) {

@@ -165,6 +165,11 @@ void assembler::cmp(const mem& m, int32_t value) {
     put32(static_cast<uint32_t>(value));
 }
 
+void assembler::testByte(const mem& m, uint8_t value) {
+  op(false, 0xF6, 0, m);
+  put(value);
+}
+
 void assembler::setcc(cond c, gpr r8) {
   room();
   put(0x0F);

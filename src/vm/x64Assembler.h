@@ -99,6 +99,7 @@ class assembler {
   void inc(const mem& m) { op(true, 0xFF, gpr(0), m); }
   void dec(const mem& m) { op(true, 0xFF, gpr(1), m); }
   void cmp(const mem& m, int32_t value);
+  void testByte(const mem& m, uint8_t value);  // test byte [m], value
   void setcc(cond c, gpr r8);  // r8 one of al, cl, dl, bl
 
   // Control

@@ -35,7 +35,7 @@ void setUpColours(effectHost* host) {
 void uiInit(effectHost* host, bool restoreLastPreset) {
   if (host->uiActive) return;
   host->uiActive = 1;
-  std::lock_guard<std::mutex> guard(host->lock);
+  std::unique_lock<std::mutex> guard(host->lock);
   initscr();
   cbreak();
   noecho();
@@ -49,7 +49,11 @@ void uiInit(effectHost* host, bool restoreLastPreset) {
   set_escdelay(0);
   setUpColours(host);
   host->screen = &terminal;
+  // Audio already runs: the last preset's effects are read and compiled
+  // with the hold given up, as a keyboard pass loads them.
+  host->passLock = &guard;
   uiStart(host, restoreLastPreset);
+  host->passLock = nullptr;
   refresh();
 }
 

@@ -1,0 +1,3 @@
+#include "vm/vmStop.h"
+
+std::atomic<uint64_t> vmStopWord{0};
