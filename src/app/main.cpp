@@ -1,8 +1,10 @@
 // The entry point: creates the host, reads the command line, opens the
 // sound device, runs the interface until a quit is requested, and tears
 // down in the order that keeps the audio threads off a destroyed host.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/processBlock.h"
 #include "app/render.h"
 #include "app/version.h"
+#include "footboard/footboard.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
@@ -42,11 +45,24 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
   return text;
 }
 
+// The program plays on without a board it cannot use, but the player
+// should know before the screen hides the console.
+static void openFootboard(const std::string& path) {
+  const int result = footboardOpen(path.c_str());
+  if (result == 0) return;
+  const char* reason = std::strerror(errno);
+  if (result == -1)
+    std::fprintf(stderr, "Footboard not connected: cannot open '%s' (%s)\n", path.c_str(), reason);
+  else
+    std::fprintf(stderr, "Footboard not connected: cannot set up '%s' as a serial port (%s)\n", path.c_str(), reason);
+}
+
 // Ends start-up early: the device is closed and the host freed, so that
 // nothing is left behind whatever the exit status.
 static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
   std::fflush(stdout);
   streamer.reset();
+  footboardClose();
   theHost = nullptr;
   hostDestroy(host);
   delete host;
@@ -85,6 +101,8 @@ int main(int argc, char** argv) {
     printUsage(stdout);
     return endEarly(host, nullptr, 1);
   }
+
+  if (!options.footPath.empty()) openFootboard(options.footPath);
 
   deviceOptions devOptions;
   devOptions.framesPerCycle = framesPerCycleFor(options.bufferSize);
@@ -129,6 +147,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   streamer.reset();
   buffer.reset();
+  footboardClose();
   // Cleared first so that a late signal cannot reach a freed host.
   theHost = nullptr;
   hostDestroy(host);

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "app/effectHost.h"
+#include "footboard/footButtonKey.h"
+#include "footboard/footboard.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
@@ -29,8 +31,11 @@ bool passesInScope(int key) {
 
 // The next key to act on, or kNoKey when the pass should stop reading.
 int nextKey(effectHost* host) {
-  const int raw = host->screen->readKey();
+  int raw = host->screen->readKey();
   if (raw == keyResize) return keyResize;
+  // The footboard speaks when the keyboard is silent; its buttons become
+  // keys (or act at once) before escape decoding, like typed keys.
+  if (raw == kNoKey) raw = footButtonKey(host, footboardPoll(host));
   return translateKey(decodeEscape(keyDecoder, raw, uiNowMs()));
 }
 
@@ -59,6 +64,11 @@ void uiStep(effectHost* host, int refresh) {
   if (!host->uiActive || !host->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
+  // The slot digit has been shown long enough (or the pass is the first).
+  if (host->footDisplayCountdown < 0) {
+    footboardShowBank(host);
+    host->footDisplayCountdown = 0;
+  }
   if (refresh || host->refreshCountdown < 0) {
     if (host->redrawPending) {
       if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
