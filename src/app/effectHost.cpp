@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "editor/effectEditor.h"
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
 
@@ -50,6 +51,8 @@ void hostDestroy(effectHost* host) {
     host->writeoutFile = nullptr;
     sync();
   }
+  delete host->editor;  // open when the program quits while editing
+  host->editor = nullptr;
   for (effectInstance* fx : host->queue) {
     destroyEffect(fx);
     delete fx;

@@ -19,6 +19,15 @@ enum uiKey : int {
   keyBackspace,
   keyResize,  // the terminal changed size
   keyUnknown,  // a key the front end reads but the interface has no use for
+  // Shifted movement keys (the editor extends its selection with them) and
+  // the terminal's suspend key (undo in the editor).
+  keyShiftUp,
+  keyShiftDown,
+  keyShiftLeft,
+  keyShiftRight,
+  keyShiftHome,
+  keyShiftEnd,
+  keySuspend,
   keyF1 = 0x120,
   keyF12 = keyF1 + 11,
 };

@@ -21,16 +21,17 @@ fail() {
   exit 1
 }
 
-# startSession COMMAND: ends the previous session's server and runs COMMAND
-# in a new one. A loaded machine now and then loses a fresh tmux server
-# while it starts ("server exited unexpectedly"): try again on a new socket.
+# startSession COMMAND [COLS ROWS]: ends the previous session's server and
+# runs COMMAND in a new one, 100x30 unless a size is given. A loaded machine
+# now and then loses a fresh tmux server while it starts ("server exited
+# unexpectedly"): try again on a new socket.
 startSession() {
   [ -z "$sock" ] || tmux -L "$sock" kill-server 2>/dev/null || true
   local try
   for try in 1 2 3; do
     sock="qvterm$$-${#sockets[@]}"
     sockets+=("$sock")
-    tmux -L "$sock" -f /dev/null new-session -d -s qv -x 100 -y 30 "$1" && return 0
+    tmux -L "$sock" -f /dev/null new-session -d -s qv -x "${2:-100}" -y "${3:-30}" "$1" && return 0
     sleep 0.5
   done
   fail "tmux did not start"

@@ -43,6 +43,13 @@ int keyFromCurses(int c) {
     case KEY_BACKSPACE: return keyBackspace;
     case KEY_ENTER: return '\r';
     case KEY_RESIZE: return keyResize;
+    case KEY_SR: return keyShiftUp;
+    case KEY_SF: return keyShiftDown;
+    case KEY_SLEFT: return keyShiftLeft;
+    case KEY_SRIGHT: return keyShiftRight;
+    case KEY_SHOME: return keyShiftHome;
+    case KEY_SEND: return keyShiftEnd;
+    case KEY_SUSPEND: return keySuspend;
     default: return keyUnknown;
   }
 }

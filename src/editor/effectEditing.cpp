@@ -1,0 +1,72 @@
+#include "editor/effectEditing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/effectHost.h"
+#include "editor/editorEdit.h"
+#include "editor/editorScreen.h"
+#include "editor/effectEditor.h"
+#include "effects/effectInstance.h"
+#include "footboard/footboard.h"
+#include "ui/mainScreen.h"
+#include "ui/terminalScreen.h"
+#include "ui/uiMode.h"
+
+void editorOpenScreen(effectEditor* ed, const char* message) {
+  if (ed->host && ed->host->screen) ed->host->screen->erase();
+  editorDraw(ed, -1);
+  editorMessage(ed, message);
+  editorStatus(ed, 0);
+}
+
+effectInstance* editedEffect(effectHost* host, const effectEditor* ed) {
+  auto it = std::find(host->queue.begin(), host->queue.end(), ed->effect);
+  return it == host->queue.end() ? nullptr : *it;
+}
+
+void closeEditor(effectHost* host) {
+  delete host->editor;
+  host->editor = nullptr;
+  footboardShow(host->footTriggerMode ? '-' : 'A' + host->currentBank);
+}
+
+void startEffectEditing(effectHost* host) {
+  effectInstance* fx = queueAt(host, host->selectedEffect);
+  if (!fx || host->editor) return;
+  auto* ed = new effectEditor(fx, host, 0);
+  host->editor = ed;
+  const int loaded = editorLoad(ed, host->effectsDir + "/" + fx->name, nullptr);
+  host->uiMode = modeEffectEditor;
+  editorOpenScreen(ed, loaded == 1 ? "Creating new file" : "");
+  footboardShow('/');
+}
+
+void handleEffectEditorKey(effectHost* host, int key) {
+  effectEditor* ed = host->editor;
+  if (!ed) {
+    host->uiMode = modeMain;
+    drawMainScreen(host, nullptr, 0);
+    return;
+  }
+  const int result = editorKey(ed, key);
+  if (result == kEditorSaved || result == kEditorSavedClose || result == kEditorRecompile) {
+    host->statusText[0] = 0;
+    effectInstance* fx = editedEffect(host, ed);
+    if (fx) reloadEditedEffect(host, ed, fx);
+    if (result > 0) {
+      // A save says so unless the reload had something to report, such as
+      // a code error; a recompile while typing only reports problems.
+      std::string message = host->statusText;
+      if (result == kEditorSaved && fx && message.empty()) message = "Saved and recompiled effect";
+      editorMessage(ed, message);
+      editorStatus(ed, 0);
+    }
+    host->statusText[0] = 0;
+  }
+  if (result < 0) {
+    closeEditor(host);
+    host->uiMode = modeMain;
+    drawMainScreen(host, nullptr, 0);
+  }
+}

@@ -1,0 +1,12 @@
+#include "app/effectHost.h"
+#include "editor/effectEditing.h"
+#include "editor/effectEditor.h"
+#include "effects/effectInstance.h"
+#include "effects/loadEffect.h"
+
+// The loader parses the editor's lines instead of the file and rebuilds the
+// instance in place: slider values, memory, open files and read file lists
+// stay, and @init runs again only when its text changed.
+void reloadEditedEffect(effectHost* host, effectEditor* ed, effectInstance* fx) {
+  loadEffect(host, fx->name, fx, false, &ed->lines);
+}
