@@ -1,8 +1,10 @@
 // The entry point: creates the host, reads the command line, opens the
 // sound device, runs the interface until a quit is requested, and tears
 // down in the order that keeps the audio threads off a destroyed host.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +20,7 @@
 #include "app/startChain.h"
 #include "app/version.h"
 #include "app/watchdog.h"
+#include "footboard/footboard.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
@@ -55,6 +58,18 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
 static bool setUpStartChainLocked(effectHost* host, const commandLine& options) {
   std::lock_guard<std::mutex> hold(host->lock);
   return setUpStartChain(host, options, stderr);
+}
+
+// The program plays on without a board it cannot use, but the player
+// should know before the screen hides the console.
+static void openFootboard(const std::string& path) {
+  const int result = footboardOpen(path.c_str());
+  if (result == 0) return;
+  const char* reason = std::strerror(errno);
+  if (result == -1)
+    std::fprintf(stderr, "Footboard not connected: cannot open '%s' (%s)\n", path.c_str(), reason);
+  else
+    std::fprintf(stderr, "Footboard not connected: cannot set up '%s' as a serial port (%s)\n", path.c_str(), reason);
 }
 
 // On JACK the buffer is the server's period, whatever -bufsize asked for.
@@ -96,6 +111,7 @@ static void followDevice(effectHost* host, audioStreamer_PortAudio& s, deviceWat
 static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
   std::fflush(stdout);
   streamer.reset();
+  footboardClose();
   theHost = nullptr;
   hostDestroy(host);
   delete host;
@@ -137,6 +153,8 @@ int main(int argc, char** argv) {
     printUsage(stdout);
     return endEarly(host, nullptr, 1);
   }
+
+  if (!options.footPath.empty()) openFootboard(options.footPath);
 
   deviceOptions devOptions;
   devOptions.framesPerCycle = framesPerCycleFor(options.bufferSize);
@@ -198,6 +216,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", host->statusText);
     std::fflush(stdout);
   }
+  footboardClose();
   // Cleared first so that a late signal cannot reach a freed host.
   theHost = nullptr;
   hostDestroy(host);

@@ -10,5 +10,7 @@ void uiStart(effectHost* host, bool restoreLast) {
   host->sliderColumn = host->screen->cols() / 4;
   drawMainScreen(host, nullptr, 0);
   scrollToSelection(host, 3);
+  // The first pass puts the bank letter on the footboard display.
+  host->footDisplayCountdown = -1;
   host->bytesPer10ms = host->nch * (host->bps / 8) * host->srate / 100;
 }

@@ -5,6 +5,8 @@
 #include "app/effectHost.h"
 #include "app/recording.h"
 #include "effects/effectInstance.h"
+#include "footboard/footButtonKey.h"
+#include "footboard/footboard.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
@@ -31,8 +33,11 @@ int readRawKey(effectHost* host) { return host->screen->readKey(); }
 
 // The next key to act on, or kNoKey when the pass should stop reading.
 int nextKey(effectHost* host) {
-  const int raw = readRawKey(host);
+  int raw = readRawKey(host);
   if (raw == keyResize) return keyResize;
+  // The footboard speaks when the keyboard is silent; its buttons become
+  // keys (or act at once) before escape decoding, like typed keys.
+  if (raw == kNoKey) raw = footButtonKey(host, footboardPoll(host));
   return translateKey(decodeEscape(keyDecoder, raw, uiNowMs()));
 }
 
@@ -92,6 +97,11 @@ void uiStep(effectHost* host, int refresh) {
   if (!host->uiActive || !host->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
+  // The slot digit has been shown long enough (or the pass is the first).
+  if (host->footDisplayCountdown < 0) {
+    footboardShowBank(host);
+    host->footDisplayCountdown = 0;
+  }
   if (host->uiMode == modeMain || host->uiMode == modeScope) drawXrunCounters(host);
   if (refresh || host->refreshCountdown < 0) {
     // A recording that met the size limit of its header is closed here.

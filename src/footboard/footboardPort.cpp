@@ -1,0 +1,6 @@
+#include "footboard/footboardPort.h"
+
+footboardPort& footPort() {
+  static footboardPort port;
+  return port;
+}

@@ -1,0 +1,6 @@
+#include "app/effectHost.h"
+#include "footboard/footboard.h"
+
+void footboardShowBank(const effectHost* host) {
+  footboardShow(host->footTriggerMode ? '-' : 'A' + host->currentBank);
+}
