@@ -11,6 +11,10 @@ constexpr const char* kClientName = "quarvelle-midi";
 constexpr const char* kPortName = "midi_in";
 constexpr const char* kPortAlias = "quarvelle:midi_in";
 
+// The JACK library reports a server it cannot reach on standard error; a
+// machine without one simply has no JACK MIDI.
+void jackSilent(const char*) {}
+
 }  // namespace
 
 // The real-time thread: copy each event into the ring and nothing else.
@@ -31,6 +35,8 @@ void jackMidiInput::serverGone(void* arg) {
 
 bool jackMidiInput::open() {
   close();
+  jack_set_error_function(jackSilent);
+  jack_set_info_function(jackSilent);
   jack_status_t status;
   client_ = jack_client_open(kClientName, JackNoStartServer, &status);
   if (!client_) return false;
