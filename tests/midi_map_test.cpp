@@ -94,20 +94,21 @@ class MidiMapFile : public ::testing::Test {
 
 TEST_F(MidiMapFile, MissingMeansDefaultsAndSavingReplacesItWhole) {
   EXPECT_EQ(path, dir + "/midi_map");
-  std::string problem = "x";
-  EXPECT_EQ(mapped(loadMidiMap(path, &problem)), mapped(midiMap()));
-  EXPECT_EQ(problem, "");
+  midiMapFile none = loadMidiMap(path);
+  EXPECT_EQ(mapped(none.map), mapped(midiMap()));
+  EXPECT_TRUE(none.readable);
+  EXPECT_EQ(none.problem, "");
 
   midiMap map;
   map.assign(74, 3);
   ASSERT_TRUE(saveMidiMap(path, map));
   EXPECT_EQ(content(), "21 1\n22 2\n23 3\n24 4\n25 5\n26 6\n27 7\n28 8\n74 3\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"midi_map"}) << "no temporary file is left behind";
-  EXPECT_EQ(mapped(loadMidiMap(path, &problem)), mapped(map));
+  EXPECT_EQ(mapped(loadMidiMap(path).map), mapped(map));
 
   map.assign(74, 5);
   ASSERT_TRUE(saveMidiMap(path, map));
-  EXPECT_EQ(mapped(loadMidiMap(path, &problem)), mapped(map));
+  EXPECT_EQ(mapped(loadMidiMap(path).map), mapped(map));
   EXPECT_EQ(entries(), std::vector<std::string>{"midi_map"});
 }
 
@@ -116,17 +117,26 @@ TEST_F(MidiMapFile, ProblemsAreReported) {
     std::ofstream f(path);
     f << "74 3\nbogus\n0 1\n";
   }
-  std::string problem;
-  EXPECT_EQ(mapped(loadMidiMap(path, &problem)), "74>3 ");
-  EXPECT_EQ(problem, "Skipped 2 bad lines in MIDI map '" + path + "'");
+  midiMapFile file = loadMidiMap(path);
+  EXPECT_EQ(mapped(file.map), "74>3 ");
+  EXPECT_TRUE(file.readable);
+  EXPECT_EQ(file.problem, "Skipped 2 bad lines in MIDI map '" + path + "'");
 
   EXPECT_FALSE(saveMidiMap(dir + "/missing/midi_map", midiMap())) << "a directory that is not there";
   chmod(dir.c_str(), 0500);
   if (access(dir.c_str(), W_OK) != 0) {  // root writes anyway
     EXPECT_FALSE(saveMidiMap(path, midiMap()));
-    EXPECT_EQ(mapped(loadMidiMap(path, &problem)), "74>3 ") << "the old file stays";
+    EXPECT_EQ(mapped(loadMidiMap(path).map), "74>3 ") << "the old file stays";
   }
   chmod(dir.c_str(), 0700);
+
+  // A directory where the file should be: the defaults, and a map that is
+  // not to be written over.
+  std::system(("rm -f '" + path + "' && mkdir '" + path + "'").c_str());
+  file = loadMidiMap(path);
+  EXPECT_EQ(mapped(file.map), mapped(midiMap()));
+  EXPECT_FALSE(file.readable);
+  EXPECT_EQ(file.problem, "Cannot read MIDI map '" + path + "'");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "midi/midiMap.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -72,19 +73,22 @@ std::string midiMap::format() const {
 
 std::string midiMapPath(const std::string& rootDir) { return rootDir + "midi_map"; }
 
-midiMap loadMidiMap(const std::string& path, std::string* problem) {
-  problem->clear();
+midiMapFile loadMidiMap(const std::string& path) {
+  midiMapFile result;
+  struct stat st {};
+  const bool found = stat(path.c_str(), &st) == 0;
+  if (!found && errno == ENOENT) return result;
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    if (errno != ENOENT) *problem = "Cannot read MIDI map '" + path + "'";
-    return midiMap();
-  }
   std::stringstream text;
-  text << file.rdbuf();
+  if (!found || !S_ISREG(st.st_mode) || !file || (text << file.rdbuf(), file.bad())) {
+    result.readable = false;
+    result.problem = "Cannot read MIDI map '" + path + "'";
+    return result;
+  }
   int bad = 0;
-  midiMap map = midiMap::parse(text.str(), &bad);
-  if (bad) *problem = "Skipped " + std::to_string(bad) + " bad lines in MIDI map '" + path + "'";
-  return map;
+  result.map = midiMap::parse(text.str(), &bad);
+  if (bad) result.problem = "Skipped " + std::to_string(bad) + " bad lines in MIDI map '" + path + "'";
+  return result;
 }
 
 bool saveMidiMap(const std::string& path, const midiMap& map) {

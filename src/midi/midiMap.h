@@ -38,10 +38,16 @@ class midiMap {
 bool isMappableController(int controller);
 
 std::string midiMapPath(const std::string& rootDir);
-// The map in the file at path; the default map when there is none. A file
-// that exists but cannot be read, or holds lines that make no sense, is
-// reported in *problem (empty when all went well).
-midiMap loadMidiMap(const std::string& path, std::string* problem);
+struct midiMapFile {
+  midiMap map;            // the default map when there is no file
+  bool readable = true;   // false: a file is there but could not be read
+  std::string problem;    // what went wrong, empty when nothing did
+};
+
+// The map in the file at path. A file that cannot be read leaves the
+// default map (and must not be overwritten: the user's map is in it);
+// lines that make no sense are skipped and counted in problem.
+midiMapFile loadMidiMap(const std::string& path);
 // Replaces the file at once: it holds either the old map or the new one,
 // whatever happens while it is written. False when it cannot be written.
 bool saveMidiMap(const std::string& path, const midiMap& map);
