@@ -2,12 +2,8 @@
 // driver, Quarvelle opened on the JACK device found by name in its own
 // device list, a known signal fed into its input ports by a JACK client of
 // this test, and its output ports recorded and compared with that signal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/jack_server.h"
 
 namespace {
 
@@ -101,50 +97,16 @@ struct testClient {
   }
 };
 
-// Everything the test starts, stopped again whatever happens.
+// Everything the test starts, stopped again whatever happens: Quarvelle's
+// tmux server before the JACK server.
 struct jackFixture {
-  std::string server = "qvtest" + std::to_string(getpid());
+  jackServer server;
   std::string sock = "qvjack" + std::to_string(getpid());
-  std::string dir;
-  pid_t jackd = -1;
+  std::string dir = server.dir();
 
-  jackFixture() {
-    char pattern[] = "/tmp/qvjackXXXXXX";
-    dir = mkdtemp(pattern);
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-  }
+  bool startJackd() { return server.start("qvendtoend", 256); }
 
-  bool startJackd() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/jackd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const char* argv[] = {"jackd", "--no-realtime", "--port-max", "32", "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
-    const int rc = posix_spawnp(&jackd, "jackd", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      jackd = -1;
-      return false;
-    }
-    return std::system(("jack_wait -s '" + server + "' -w -t 15 >/dev/null 2>&1").c_str()) == 0;
-  }
-
-  ~jackFixture() {
-    std::system(("tmux -L '" + sock + "' kill-server >/dev/null 2>&1").c_str());
-    if (jackd > 0) {
-      kill(jackd, SIGTERM);
-      int status;
-      for (int i = 0; i < 50 && waitpid(jackd, &status, WNOHANG) == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (waitpid(jackd, &status, WNOHANG) == 0) {
-        kill(jackd, SIGKILL);
-        waitpid(jackd, &status, 0);
-      }
-    }
-    std::system(("rm -rf '" + dir + "'").c_str());
-    unsetenv("JACK_DEFAULT_SERVER");
-  }
+  ~jackFixture() { std::system(("tmux -L '" + sock + "' kill-server >/dev/null 2>&1").c_str()); }
 };
 
 // The id the device list gives the JACK device, or 0.
@@ -175,7 +137,7 @@ TEST(JackEndToEnd, SignalPassesThroughQuarvelleUnchanged) {
   if (!bin) GTEST_SKIP() << "QUARVELLE_BIN not set";
   ASSERT_TRUE(onPath("jackd") && onPath("jack_wait") && onPath("tmux")) << "jackd2 and tmux are needed";
   jackFixture fx;
-  ASSERT_TRUE(fx.startJackd()) << slurp(fx.dir + "/jackd.log");
+  ASSERT_TRUE(fx.startJackd()) << fx.server.log();
 
   const int id = jackDeviceId(bin, fx.dir);
   ASSERT_GT(id, 0) << "no JACK device in the list:\n" << slurp(fx.dir + "/list.txt");
@@ -187,7 +149,7 @@ TEST(JackEndToEnd, SignalPassesThroughQuarvelleUnchanged) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
   testClient tc;
-  ASSERT_TRUE(tc.open(fx.server));
+  ASSERT_TRUE(tc.open(fx.server.name()));
   std::vector<std::string> ins, outs;
   ASSERT_TRUE(waitUntil(
       [&] {

@@ -32,6 +32,9 @@ using audioIOProc = void (*)(const audioBufferList* in, audioBufferList* out, vo
 struct bufferShape {
   uint32_t channels = 0;
   uint32_t byteSize = 0;
+  // The largest the buffer can grow to while running (a JACK server's
+  // buffer size can change under a client); 0: it keeps byteSize.
+  uint32_t maxByteSize = 0;
 };
 
 class audioDeviceSet {
@@ -50,11 +53,19 @@ class audioDeviceSet {
   virtual bool start(int id) = 0;
   virtual void stop(int id) = 0;
   virtual void removeIOProc(int id) = 0;
+  // Frames of the current cycle of a device whose cycle can change while
+  // it runs; 0 for a device whose cycle stays as streamConfig gave it.
+  virtual uint32_t currentCycleFrames(int) { return 0; }
+  // Why a started device stopped on its own (its server went away); empty
+  // while it runs.
+  virtual std::string stoppedReason(int) { return {}; }
 };
 
 // Ids of the virtual devices, always listed after the hardware ones.
 constexpr int kNullDeviceId = 1000;
 constexpr int kFileDeviceId = 1001;
+// The JACK server, listed when one runs as Quarvelle starts.
+constexpr int kJackDeviceId = 1002;
 
 struct deviceOptions {
   int framesPerCycle = 0;   // 0: the device's own low-latency choice
@@ -62,8 +73,8 @@ struct deviceOptions {
   std::string outFile;      // WAV written by its output; empty: discarded
 };
 
-// The hardware devices PortAudio offers (ALSA, JACK, ...) followed by the
-// virtual ones.
+// The hardware devices PortAudio offers (ALSA, PulseAudio, ...) followed by
+// the virtual ones and the JACK server.
 std::unique_ptr<audioDeviceSet> openSystemDevices(const deviceOptions& options);
 // Only the virtual devices: what tests and machines without sound use.
 std::unique_ptr<audioDeviceSet> openVirtualDevices(const deviceOptions& options);

@@ -1,5 +1,6 @@
 #include "app/audioStreamer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -78,7 +79,11 @@ bool audioStreamer_PortAudio::readFormat(int device, ioDirection dir, int reques
     if (buffers[i].channels != 0)
       std::fprintf(out_, "    buffer %d: %d channels\n", static_cast<int>(i), static_cast<int>(buffers[i].channels));
   // One hardware cycle as interleaved stereo float.
-  if (buffers[0].channels != 0) bufferSize = static_cast<int>(nch * (buffers[0].byteSize / buffers[0].channels));
+  if (buffers[0].channels != 0) {
+    bufferSize = static_cast<int>(nch * (buffers[0].byteSize / buffers[0].channels));
+    const int largest = static_cast<int>(nch * (buffers[0].maxByteSize / buffers[0].channels));
+    largestBytes_ = std::max({largestBytes_, bufferSize, largest});
+  }
   return true;
 }
 
@@ -96,7 +101,8 @@ int audioStreamer_PortAudio::Open(std::string& deviceString, int requestedRate, 
   if (!readFormat(outputDevice, ioDirection::output, requestedRate, bufferSize)) return -1;
   if (!readFormat(inputDevice, ioDirection::input, requestedRate, bufferSize)) return -1;
 
-  prepareIOBuffers(bufferSize);
+  openedBytes_ = bufferSize;
+  prepareIOBuffers(std::max(bufferSize, largestBytes_));
   if (inputDevice == outputDevice) {
     if (!devices_->addIOProc(inputDevice, duplexIOProc, this, true, true)) return -1;
     running = 1;
@@ -120,3 +126,14 @@ int audioStreamer_PortAudio::Read(void*, int) {
 }
 
 int audioStreamer_PortAudio::Write(void*, int) { return 0; }
+
+int audioStreamer_PortAudio::cycleBytes() {
+  const uint32_t frames = running ? devices_->currentCycleFrames(inputDevice) : 0;
+  return frames > 0 ? static_cast<int>(frames) * nch * 4 : openedBytes_;
+}
+
+std::string audioStreamer_PortAudio::stoppedReason() {
+  if (!running) return {};
+  std::string why = devices_->stoppedReason(inputDevice);
+  return why.empty() && outputDevice != inputDevice ? devices_->stoppedReason(outputDevice) : why;
+}

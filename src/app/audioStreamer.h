@@ -35,6 +35,12 @@ class audioStreamer_PortAudio : public audioStreamer {
   int Open(std::string& deviceString, int srate, int channels, int bits, int& bufferCount, int& bufferSize);
   int Read(void* buffer, int size) override;   // waits 10 ms, returns 0
   int Write(void* buffer, int size) override;  // returns 0
+  // Bytes of one stereo float block of the input device's current cycle:
+  // what Open gave, until a JACK server changes its period.
+  int cycleBytes();
+  // Why a device stopped on its own (its server went away); empty while the
+  // devices run.
+  std::string stoppedReason();
 
   int srate = 48000;
   int nch = 2;
@@ -46,6 +52,8 @@ class audioStreamer_PortAudio : public audioStreamer {
  private:
   int listAndChoose(std::string& deviceString);
   bool readFormat(int device, ioDirection dir, int requestedRate, int& bufferSize);
+  int openedBytes_ = 0;
+  int largestBytes_ = 0;  // the largest block a cycle can bring while running
   std::unique_ptr<audioDeviceSet> devices_;
   FILE* in_;
   FILE* out_;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -40,6 +41,40 @@ static std::string bufferText(int size, int count, const audioStreamer_PortAudio
   char text[64];
   std::snprintf(text, sizeof text, "%dx%d (%lldms)", size, count, ms);
   return text;
+}
+
+// On JACK the buffer is the server's period, whatever -bufsize asked for.
+static void noteServerPeriod(const commandLine& options, const audioStreamer_PortAudio& s, int bufferSize) {
+  if (s.inputDevice != kJackDeviceId || options.bufferSize <= 0) return;
+  if (framesPerCycleFor(options.bufferSize) * 8 == bufferSize) return;
+  std::fprintf(stderr, "-bufsize %d: the JACK server's period of %d frames (%d bytes) is used instead\n",
+               options.bufferSize, bufferSize / 8, bufferSize);
+}
+
+// What the device did on its own since the last pass: a new period (JACK's
+// buffer size) goes into the title line, a stop into the message line.
+struct deviceWatch {
+  std::string description;
+  int bufferCount = 1;
+  int shownBytes = 0;
+  std::string stopped;
+};
+
+static void followDevice(effectHost* host, audioStreamer_PortAudio& s, deviceWatch* w) {
+  const int bytes = s.cycleBytes();
+  if (bytes != w->shownBytes) {
+    w->shownBytes = bytes;
+    std::lock_guard<std::mutex> guard(host->lock);
+    setTitleLine(host, w->description, bufferText(bytes, w->bufferCount, s));
+    host->redrawPending = 1;
+  }
+  if (w->stopped.empty()) {
+    w->stopped = s.stoppedReason();
+    if (w->stopped.empty()) return;
+    std::lock_guard<std::mutex> guard(host->lock);
+    std::snprintf(host->statusText, sizeof host->statusText, "%s", w->stopped.c_str());
+    host->redrawPending = 1;
+  }
 }
 
 // Ends start-up early: the device is closed and the host freed, so that
@@ -101,6 +136,7 @@ int main(int argc, char** argv) {
 
   bufferSize &= ~3;
   std::printf("Using buffer size of %dx%d bytes\n", bufferSize, bufferCount);
+  noteServerPeriod(options, *streamer, bufferSize);
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bufferSize > 0 ? bufferSize : 1]);
   if (!buffer) {
     std::printf("Error allocating buffer\n");
@@ -114,6 +150,7 @@ int main(int argc, char** argv) {
   if (options.high) description += " : high";
   setTitleLine(host, description, bufferText(bufferSize, bufferCount, *streamer));
   std::fflush(stdout);
+  deviceWatch watch{description, bufferCount, bufferSize, {}};
 
   uiInit(host);
   while (host->quitRequests == 0) {
@@ -121,10 +158,14 @@ int main(int argc, char** argv) {
     if (n < 0) break;
     if (n > 0) processBlock(host, buffer.get(), n);
     if (streamer->Write(buffer.get(), n) < 0) break;
+    followDevice(host, *streamer, &watch);
     uiStep(host, 1);
   }
 
   uiExit(host);
+  // The message line is gone with the screen; the console keeps why the
+  // audio stopped.
+  if (!watch.stopped.empty()) std::printf("%s\n", watch.stopped.c_str());
   std::printf("shutting down\n");
   std::fflush(stdout);
   streamer.reset();

@@ -8,13 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "app/jackDevices.h"
 #include "app/virtualDevices.h"
-
-#ifdef __linux__
-#include <pa_jack.h>
-#endif
 
 struct portaudioDevices::stream {
   double rate = 0;
@@ -58,6 +57,43 @@ class quietStderr {
   int saved_ = -1;
 };
 
+// JACK is reached through a device of its own (jackDevices). PortAudio's
+// JACK host API would open a second client, active for as long as PortAudio
+// is initialised, so PortAudio looks for a server under a name none has.
+class jackHiddenFromPortAudio {
+ public:
+  jackHiddenFromPortAudio() {
+    save("JACK_DEFAULT_SERVER", &server_);
+    save("JACK_NO_START_SERVER", &noStart_);
+    setenv("JACK_DEFAULT_SERVER", "quarvelle-portaudio-without-jack", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+  }
+  ~jackHiddenFromPortAudio() {
+    restore("JACK_DEFAULT_SERVER", server_);
+    restore("JACK_NO_START_SERVER", noStart_);
+  }
+  jackHiddenFromPortAudio(const jackHiddenFromPortAudio&) = delete;
+  jackHiddenFromPortAudio& operator=(const jackHiddenFromPortAudio&) = delete;
+
+ private:
+  struct saved {
+    bool set = false;
+    std::string value;
+  };
+  static void save(const char* name, saved* s) {
+    const char* v = std::getenv(name);
+    s->set = v != nullptr;
+    s->value = v ? v : "";
+  }
+  static void restore(const char* name, const saved& s) {
+    if (s.set)
+      setenv(name, s.value.c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  saved server_, noStart_;
+};
+
 int paCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                PaStreamCallbackFlags, void* userData) {
   auto* s = static_cast<portaudioDevices::stream*>(userData);
@@ -88,9 +124,7 @@ portaudioDevices::portaudioDevices(const deviceOptions& options) : options_(opti
   snd_lib_error_set_handler(alsaSilent);
   jack_set_error_function(jackSilent);
   jack_set_info_function(jackSilent);
-#ifdef __linux__
-  PaJack_SetClientName("quarvelle");
-#endif
+  jackHiddenFromPortAudio noJack;
   quietStderr quiet;
   initialised_ = Pa_Initialize() == paNoError;
 }
@@ -230,10 +264,15 @@ void portaudioDevices::removeIOProc(int id) {
 std::vector<int> combinedDevices::deviceIds() {
   std::vector<int> ids = hardware_->deviceIds();
   for (int id : virtuals_->deviceIds()) ids.push_back(id);
+  if (jack_)
+    for (int id : jack_->deviceIds()) ids.push_back(id);
   return ids;
 }
 
 std::unique_ptr<audioDeviceSet> openSystemDevices(const deviceOptions& options) {
-  return std::make_unique<combinedDevices>(std::make_unique<portaudioDevices>(options),
-                                           std::make_unique<virtualDevices>(options));
+  // PortAudio first: it changes the environment for a moment while it starts.
+  auto hardware = std::make_unique<portaudioDevices>(options);
+  auto jack = std::make_unique<jackDevices>();
+  return std::make_unique<combinedDevices>(std::move(hardware), std::make_unique<virtualDevices>(options),
+                                           std::move(jack));
 }

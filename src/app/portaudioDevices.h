@@ -33,11 +33,13 @@ class portaudioDevices : public audioDeviceSet {
   std::map<int, std::unique_ptr<stream>> streams_;
 };
 
-// The PortAudio devices followed by the virtual ones, as one list.
+// The PortAudio devices followed by the virtual ones and the JACK device,
+// as one list.
 class combinedDevices : public audioDeviceSet {
  public:
-  combinedDevices(std::unique_ptr<audioDeviceSet> hardware, std::unique_ptr<audioDeviceSet> virtuals)
-      : hardware_(std::move(hardware)), virtuals_(std::move(virtuals)) {}
+  combinedDevices(std::unique_ptr<audioDeviceSet> hardware, std::unique_ptr<audioDeviceSet> virtuals,
+                  std::unique_ptr<audioDeviceSet> jack = nullptr)
+      : hardware_(std::move(hardware)), virtuals_(std::move(virtuals)), jack_(std::move(jack)) {}
   std::vector<int> deviceIds() override;
   std::string deviceName(int id) override { return pick(id)->deviceName(id); }
   bool sampleRate(int id, ioDirection dir, double* rate) override { return pick(id)->sampleRate(id, dir, rate); }
@@ -49,8 +51,14 @@ class combinedDevices : public audioDeviceSet {
   bool start(int id) override { return pick(id)->start(id); }
   void stop(int id) override { pick(id)->stop(id); }
   void removeIOProc(int id) override { pick(id)->removeIOProc(id); }
+  uint32_t currentCycleFrames(int id) override { return pick(id)->currentCycleFrames(id); }
+  std::string stoppedReason(int id) override { return pick(id)->stoppedReason(id); }
 
  private:
-  audioDeviceSet* pick(int id) { return id >= kNullDeviceId ? virtuals_.get() : hardware_.get(); }
-  std::unique_ptr<audioDeviceSet> hardware_, virtuals_;
+  audioDeviceSet* pick(int id) {
+    if (id == kJackDeviceId && jack_) return jack_.get();
+    return id >= kNullDeviceId ? virtuals_.get() : hardware_.get();
+  }
+  // Destroyed in reverse: the JACK client closes first.
+  std::unique_ptr<audioDeviceSet> hardware_, virtuals_, jack_;
 };
