@@ -27,6 +27,7 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_EQ(o.bufferSize, -1);
   EXPECT_EQ(o.bufferCount, -1);
   EXPECT_EQ(o.sleepValue, -1);
+  EXPECT_EQ(o.midiChannel, 0);
   EXPECT_EQ(deviceStringOf(o), "default");
   EXPECT_TRUE(settleOutputMode(&o));
   EXPECT_EQ(o.mode, "portaudio");
@@ -58,6 +59,8 @@ TEST(CommandLine, NumericValues) {
       {{"-sleep", "-4"}, &commandLine::sleepValue, -4},
       {{"-noquit"}, &commandLine::noQuit, 1},
       {{"-nowriteout"}, &commandLine::noWriteout, 1},
+      {{"-midi", "16"}, &commandLine::midiChannel, 16},
+      {{"-midi", "1", "-midi", "0"}, &commandLine::midiChannel, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -184,6 +187,7 @@ const char* const kUsage =
     "\n"
     "Additional options:\n"
     "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1\n"
+    "  -midi <X> : listen to MIDI channel <X> only (1-16, or 0 for all)\n"
     "  -root <dir> : use <dir> for effects, data, presets and last_preset\n"
     "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)\n"
     "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset\n"
@@ -209,6 +213,8 @@ TEST(Program, UsageTextAndExitStatus) {
       {"-s", ""},
       {"-in 1000 -bogus", ""},
       {"-SRATE 1", ""},
+      {"-midi 17", ""},
+      {"-midi -1", ""},
       {"-mode alsa", "Using output mode: 'alsa'\n"},
       {"-mode coreaudio -in 1000", "Using output mode: 'coreaudio'\n"},
   };

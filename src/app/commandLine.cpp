@@ -31,8 +31,8 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     if (is("-duplex")) { o->duplex = true; continue; }
     const bool takesValue = is("-s") || is("-srate") || is("-mode") || is("-nch") || is("-maxmem") ||
                             is("-bps") || is("-bufsize") || is("-nbufs") || is("-sleep") || is("-out") ||
-                            is("-in") || is("-foot") || is("-root") || is("-infile") || is("-outfile") ||
-                            is("-fx") || is("-slider") || is("-preset");
+                            is("-in") || is("-foot") || is("-midi") || is("-root") || is("-infile") ||
+                            is("-outfile") || is("-fx") || is("-slider") || is("-preset");
     if (!takesValue || i + 1 >= argc) return false;
     const char* v = argv[++i];
     const int n = parseInteger(v);
@@ -51,6 +51,11 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     else if (is("-out")) { o->hasOut = true; o->out = v; }
     else if (is("-in")) { o->hasIn = true; o->in = v; }
     else if (is("-foot")) o->footPath = v;
+    else if (is("-midi")) {
+      // A channel out of range would silently filter everything out.
+      if (n < 0 || n > 16) return false;
+      o->midiChannel = n;
+    }
     else if (is("-root")) o->root = v;
     else if (is("-infile")) o->inFile = v;
     else if (is("-outfile")) o->outFile = v;
@@ -93,6 +98,7 @@ void printUsage(FILE* out) {
       "",
       "Additional options:",
       "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1",
+      "  -midi <X> : listen to MIDI channel <X> only (1-16, or 0 for all)",
       "  -root <dir> : use <dir> for effects, data, presets and last_preset",
       "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)",
       "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset",

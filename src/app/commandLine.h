@@ -23,6 +23,7 @@ struct commandLine {
   bool hasMaxMem = false;
   uint32_t maxMemBytes = 0;  // 0: no limit
   std::string footPath;      // empty: no footboard
+  int midiChannel = 0;       // 1 to 16, 0 for all
   std::string root;          // empty: the program's own directory
   std::string inFile, outFile;
   // The first effects, instead of the last preset: "-preset XN" first, then
@@ -36,8 +37,8 @@ struct commandLine {
 // True when the command line names first effects (-preset, -fx, -slider).
 bool hasStartChain(const commandLine& options);
 
-// false when an argument is not an option or an option lacks its value;
-// the caller then shows the usage text.
+// false when an argument is not an option, an option lacks its value or a
+// MIDI channel is not 0 to 16; the caller then shows the usage text.
 bool parseCommandLine(int argc, const char* const* argv, commandLine* options);
 // "default" when neither -in nor -out was given.
 std::string deviceStringOf(const commandLine& options);

@@ -1,0 +1,153 @@
+// The JACK MIDI input on a real server (jackd with its dummy driver, under
+// a name of its own): a client of this test connects to the port by its
+// alias and sends events; they come out of the ring whole and in order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "midi/jackMidiInput.h"
+#include "midi/midiRing.h"
+
+extern char** environ;
+
+namespace {
+
+template <class F>
+bool waitUntil(F done, int seconds) {
+  for (int i = 0; i < seconds * 100; i++) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// jackd under a server name of its own, stopped whatever happens.
+struct dummyServer {
+  std::string name = "qvmidi" + std::to_string(getpid());
+  pid_t pid = -1;
+
+  bool start() {
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const char* argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
+    const int rc = posix_spawnp(&pid, "jackd", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      pid = -1;
+      return false;
+    }
+    return std::system(("jack_wait -s '" + name + "' -w -t 15 >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  ~dummyServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      int status;
+      if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 5)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+    unsetenv("JACK_DEFAULT_SERVER");
+  }
+};
+
+// Writes each queued event in a cycle of its own.
+struct sender {
+  jack_client_t* client = nullptr;
+  jack_port_t* out = nullptr;
+  std::vector<std::vector<uint8_t>> events;
+  std::atomic<size_t> sent{0};
+  std::atomic<bool> go{false};
+
+  static int process(jack_nframes_t n, void* arg) {
+    auto* self = static_cast<sender*>(arg);
+    void* buffer = jack_port_get_buffer(self->out, n);
+    jack_midi_clear_buffer(buffer);
+    const size_t i = self->sent.load();
+    if (self->go.load() && i < self->events.size() &&
+        jack_midi_event_write(buffer, 0, self->events[i].data(), self->events[i].size()) == 0)
+      self->sent.store(i + 1);
+    return 0;
+  }
+  bool open() {
+    client = jack_client_open("qvtestsend", JackNoStartServer, nullptr);
+    if (!client) return false;
+    out = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(client, process, this);
+    return out && jack_activate(client) == 0;
+  }
+  ~sender() {
+    if (client) {
+      jack_deactivate(client);
+      jack_client_close(client);
+    }
+  }
+};
+
+TEST(MidiJackInput, EventsReachTheRingWholeAndInOrder) {
+  if (std::system("command -v jackd >/dev/null && command -v jack_wait >/dev/null") != 0)
+    GTEST_FAIL() << "jackd2 is needed";
+  dummyServer server;
+  ASSERT_TRUE(server.start());
+
+  midiRing ring;
+  jackMidiInput input(&ring);
+  ASSERT_TRUE(input.open());
+  EXPECT_STREQ(input.portName(), "quarvelle-midi:midi_in");
+
+  sender s;
+  ASSERT_TRUE(s.open());
+  ASSERT_EQ(jack_connect(s.client, jack_port_name(s.out), "quarvelle:midi_in"), 0) << "the alias names the port";
+  s.events = {{0xB0, 21, 127}, {0xF0, 0x7E, 0x01, 0xF7}, {0xC0, 5}, {0xB0, 22, 1, 23, 2}, {0x90, 60, 100}};
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the graph takes in the connection
+  s.go.store(true);
+  ASSERT_TRUE(waitUntil([&] { return s.sent.load() == s.events.size(); }, 10));
+
+  std::vector<uint8_t> want, got;
+  for (const auto& e : s.events) want.insert(want.end(), e.begin(), e.end());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        uint8_t bytes[64];
+        const size_t n = ring.pop(bytes, sizeof bytes);
+        got.insert(got.end(), bytes, bytes + n);
+        return got.size() >= want.size();
+      },
+      10));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(ring.dropped(), 0u);
+
+  input.close();
+  EXPECT_FALSE(input.isOpen());
+  EXPECT_EQ(jack_port_by_name(s.client, "quarvelle-midi:midi_in"), nullptr) << "the port is gone";
+}
+
+TEST(MidiJackInput, WithoutAServerItStaysClosedQuietly) {
+  setenv("JACK_DEFAULT_SERVER", ("qvnone" + std::to_string(getpid())).c_str(), 1);
+  midiRing ring;
+  jackMidiInput input(&ring);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(input.open());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(input.isOpen());
+  EXPECT_STREQ(input.portName(), "");
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+}  // namespace
