@@ -5,6 +5,8 @@
 #include "effects/presetLoad.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
+#include "ui/modeHandlers.h"
+#include "ui/uiMode.h"
 
 namespace {
 
@@ -26,8 +28,13 @@ void loadPresetSlot(effectHost* host, int n) {
 }
 
 void stepPresetBank(effectHost* host, int delta) {
-  host->currentBank = ((host->currentBank + delta) % kBanks + kBanks) % kBanks;
-  drawStatusLine(host);
+  selectPresetBank(host, ((host->currentBank + delta) % kBanks + kBanks) % kBanks);
+}
+
+void selectPresetBank(effectHost* host, int bank) {
+  host->currentBank = bank;
+  // Row 0 is the status line on the main screen and in the scope view only.
+  if (isMainScreenMode(host->uiMode) || host->uiMode == modeScope) drawStatusLine(host);
   footboardShow('A' + host->currentBank);
   host->footDisplayCountdown = host->footTriggerMode ? oneSecondOfAudio(host) : 0;
 }

@@ -12,3 +12,6 @@ void loadPresetSlot(effectHost* host, int n);
 // currentBank - 1 (delta -1) or + 1 (delta 1), wrapping between A and Z;
 // the status line and the footboard show the new bank.
 void stepPresetBank(effectHost* host, int delta);
+// Makes bank (0 to 25, A to Z) the current one and shows it as
+// stepPresetBank does; the status line only where the main screen is up.
+void selectPresetBank(effectHost* host, int bank);

@@ -1,0 +1,128 @@
+#include "midi/applyMidiAction.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/effectHost.h"
+#include "app/passUnlock.h"
+#include "effects/effectInstance.h"
+#include "effects/sliderDef.h"
+#include "footboard/applyKnob.h"
+#include "midi/midiControl.h"
+#include "ui/effectTitleRows.h"
+#include "ui/knobSelect.h"
+#include "ui/mainScreen.h"
+#include "ui/modeHandlers.h"
+#include "ui/presetBankKeys.h"
+#include "ui/presetKeys.h"
+#include "ui/uiMode.h"
+
+// Which screens let MIDI change what they show. Knob moves and triggers act
+// everywhere, as the footboard's knobs and the editor's trigger buttons do:
+// they change sounds, not screens. Presets and banks are held back where
+// the player is in the middle of something a load would pull away:
+// - in an editor (its text belongs to an effect of the queue), a Program
+//   Change is ignored; a Bank Select changes the bank (the footboard shows
+//   it) but draws nothing;
+// - under a y/N question or the preset description prompt (the answer is
+//   about a file of the screen behind), a Program Change is ignored, and a
+//   Bank Select leaves the shown bank alone;
+// - on a browser or a prompt, a Program Change goes back to the main screen
+//   first, as the footboard's preset buttons do. On the save screen it
+//   loads too: a program change never saves.
+
+namespace {
+
+bool inEditor(int mode) { return mode == modeEffectEditor || mode == modeDataEditor; }
+bool onPresetScreen(int mode) { return mode == modePresetSave || mode == modePresetLoad; }
+
+bool isQuestion(int mode) {
+  switch (mode) {
+    case modeRemoveEffectFile: case modeRemoveDataFile: case modeRemovePresetFromSave:
+    case modeRemovePresetFromLoad: case modeRenamePreset:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A question or description about a preset of the shown bank is pending:
+// switching the bank under it would point the answer at another preset.
+bool asksAboutPresetOfBank(int mode) {
+  return mode == modeRemovePresetFromSave || mode == modeRemovePresetFromLoad || mode == modeRenamePreset;
+}
+
+void setStatus(effectHost* host, const std::string& text) {
+  std::snprintf(host->statusText, sizeof host->statusText, "%s", text.c_str());
+}
+
+// The map is written with the pass's hold on the host lock given up: the
+// file is synced to the disk, which can take longer than an audio cycle.
+// Returns what the message line should add, empty when all went well.
+std::string storeMapping(effectHost* host, midiControl* control) {
+  if (control->mapPath.empty()) return " (not saved: the MIDI map file could not be read)";
+  bool saved;
+  {
+    passUnlock unlocked(host);
+    saved = saveMidiMap(control->mapPath, control->map);
+  }
+  return saved ? std::string() : " (cannot write '" + control->mapPath + "')";
+}
+
+void learn(effectHost* host, midiControl* control, const midiAction& a) {
+  if (host->uiMode != modeKnobSelect || !knobPromptSlider(host)) return;
+  if (a.knob == 0) {
+    // Left as a canceled prompt: the rest of the controller's sweep then
+    // does nothing instead of repeating the message.
+    setStatus(host, "No free knob for CC " + std::to_string(a.controller) + ": all eight are in use");
+    host->uiMode = modeMain;
+    drawMainScreen(host, nullptr, 0);
+    return;
+  }
+  std::string note;
+  if (a.newMapping) {
+    control->map.assign(a.controller, a.knob);
+    note = storeMapping(host, control);
+  }
+  setStatus(host, "CC " + std::to_string(a.controller) + " -> knob " + std::to_string(a.knob) + note);
+  // Answered as the digit would be: the slider takes the knob and the main
+  // screen comes back, showing the message.
+  handleKnobSelectKey(host, '0' + a.knob);
+}
+
+void selectBank(effectHost* host, midiControl* control, int bank) {
+  control->bankBase = bank;
+  const int mode = host->uiMode;
+  if (asksAboutPresetOfBank(mode)) return;
+  selectPresetBank(host, bank);
+  if (onPresetScreen(mode)) redrawPresetBankScreen(host);
+}
+
+void loadPreset(effectHost* host, int bank, int slot) {
+  const int mode = host->uiMode;
+  if (inEditor(mode) || isQuestion(mode)) return;
+  // The main screen is drawn by the load itself; the scope view stays, as
+  // it does for F1 to F10.
+  if (mode != modeMain && mode != modeScope) host->uiMode = modeMain;
+  host->currentBank = bank;
+  loadPresetSlot(host, slot);
+}
+
+}  // namespace
+
+sliderDef* knobPromptSlider(effectHost* host) {
+  effectInstance* fx = queueAt(host, host->selectedEffect);
+  if (!fx || !sliderExists(*fx, fx->selectedSlider)) return nullptr;
+  return &fx->sliders[fx->selectedSlider];
+}
+
+void applyMidiAction(effectHost* host, midiControl* control, const midiAction& action) {
+  switch (action.kind) {
+    case midiAction::moveKnob: applyKnob(host, action.knob, action.position, 1); break;
+    case midiAction::learn: learn(host, control, action); break;
+    case midiAction::selectBank: selectBank(host, control, action.bank); break;
+    case midiAction::loadPreset: loadPreset(host, action.bank, action.slot); break;
+    case midiAction::fireTrigger: host->triggerPending |= 1 << action.trigger; break;
+    case midiAction::none: break;
+  }
+}
