@@ -21,6 +21,7 @@
 #include "app/version.h"
 #include "app/watchdog.h"
 #include "footboard/footboard.h"
+#include "midi/midi.h"
 #include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
@@ -111,6 +112,7 @@ static void followDevice(effectHost* host, audioStreamer_PortAudio& s, deviceWat
 static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> streamer, int status) {
   std::fflush(stdout);
   streamer.reset();
+  midiClose();
   footboardClose();
   theHost = nullptr;
   hostDestroy(host);
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     return endEarly(host, std::move(streamer), 1);
   }
   if (options.sleepValue >= 0) std::printf("Using sleep_val of %d\n", options.sleepValue);
+  midiOpen(host, options.midiChannel);
 
   std::string description = options.mode;
   if (!deviceString.empty()) description += " " + deviceString;
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", host->statusText);
     std::fflush(stdout);
   }
+  midiClose();
   footboardClose();
   // Cleared first so that a late signal cannot reach a freed host.
   theHost = nullptr;

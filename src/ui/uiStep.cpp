@@ -7,6 +7,7 @@
 #include "effects/effectInstance.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
+#include "midi/midi.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
@@ -108,7 +109,11 @@ void uiStep(effectHost* host, int refresh) {
     if (stopRecordingAtLimit(host)) host->redrawPending = 1;
     refreshFromAudio(host);
     host->refreshCountdown = host->bytesPer10ms;
-    if (host->quitRequests == 0) readKeys(host);
+    if (host->quitRequests == 0) {
+      // MIDI, like the footboard, acts in the pass that reads the keys.
+      midiPoll(host);
+      readKeys(host);
+    }
   }
   host->passLock = nullptr;
 }
