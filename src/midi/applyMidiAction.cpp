@@ -12,7 +12,6 @@
 #include "ui/effectTitleRows.h"
 #include "ui/knobSelect.h"
 #include "ui/mainScreen.h"
-#include "ui/modeHandlers.h"
 #include "ui/presetBankKeys.h"
 #include "ui/presetKeys.h"
 #include "ui/uiMode.h"
@@ -25,8 +24,9 @@
 //   Change is ignored; a Bank Select changes the bank (the footboard shows
 //   it) but draws nothing;
 // - under a y/N question or the preset description prompt (the answer is
-//   about a file of the screen behind), a Program Change is ignored, and a
-//   Bank Select leaves the shown bank alone;
+//   about a file of the screen behind), a Program Change is ignored; where
+//   that file is a preset of the shown bank, a Bank Select leaves the bank
+//   alone too (it is still counted from by later Program Changes);
 // - on a browser or a prompt, a Program Change goes back to the main screen
 //   first, as the footboard's preset buttons do. On the save screen it
 //   loads too: a program change never saves.
