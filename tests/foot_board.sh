@@ -72,7 +72,10 @@ echo "ok: bank and trigger mode on the display"
 
 tmux -L "$sock" send-keys -t qv q
 waitFor "shutting down"
-[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
+# The program is not gone yet when it says so (a sanitizer build takes a
+# while to exit).
+for ((i = 0; i < 150; i++)); do [ -s "$work/status" ] && break; sleep 0.1; done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "exit status '$(cat "$work/status" 2>/dev/null)'"
 [ "$(stty -F "$board" -g)" = "$settings" ] || fail "the port's settings were not restored"
 grep -q Footboard "$work/stderr" && fail "unexpected message: $(cat "$work/stderr")"
 echo "ok: port settings restored at the end"

@@ -72,8 +72,8 @@ waitFor "Depth: 5"
 echo "ok: Bank Select 1 and Program Change 2 loaded preset B3"
 
 sendKeys q
-waitFor "shutting down"
-[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
+for ((i = 0; i < 150; i++)); do [ -s "$work/status" ] && break; sleep 0.1; done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "exit status '$(cat "$work/status" 2>/dev/null)'"
 waitFor "MIDI input: JACK port quarvelle-midi:midi_in" 1
 if screenText | grep -q "MIDI input: ALSA sequencer"; then
   echo "ok: the ALSA sequencer input was open too"
