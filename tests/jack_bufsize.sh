@@ -49,7 +49,7 @@ done
 
 # The server goes away under Quarvelle.
 jackStopClients
-waitClientsDropped '^quarvelle:'
+waitClientsDropped '^quarvelle'
 jackStopServer
 waitFor "Audio stopped: " 15
 waitFor "$title : 1024x1 (3ms)" 1
