@@ -75,11 +75,17 @@ struct sender {
   std::vector<std::vector<uint8_t>> events;
   std::atomic<size_t> sent{0};
   std::atomic<bool> go{false};
+  std::atomic<bool> probing{false};
 
   static int process(jack_nframes_t n, void* arg) {
     auto* self = static_cast<sender*>(arg);
     void* buffer = jack_port_get_buffer(self->out, n);
     jack_midi_clear_buffer(buffer);
+    if (self->probing.load()) {
+      static const uint8_t probe[] = {0xB0, 0, 0};
+      jack_midi_event_write(buffer, 0, probe, sizeof probe);
+      return 0;
+    }
     const size_t i = self->sent.load();
     if (self->go.load() && i < self->events.size() &&
         jack_midi_event_write(buffer, 0, self->events[i].data(), self->events[i].size()) == 0)
@@ -116,7 +122,15 @@ TEST(MidiJackInput, EventsReachTheRingWholeAndInOrder) {
   ASSERT_TRUE(s.open());
   ASSERT_EQ(jack_connect(s.client, jack_port_name(s.out), "quarvelle:midi_in"), 0) << "the alias names the port";
   s.events = {{0xB0, 21, 127}, {0xF0, 0x7E, 0x01, 0xF7}, {0xC0, 5}, {0xB0, 22, 1, 23, 2}, {0x90, 60, 100}};
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the graph takes in the connection
+  // A connection takes effect some cycles after jack_connect returns (many
+  // on a busy machine): a probe is sent every cycle until one arrives, then
+  // the ring is emptied once nothing more comes.
+  uint8_t scratch[256];
+  s.probing.store(true);
+  ASSERT_TRUE(waitUntil([&] { return ring.pop(scratch, sizeof scratch) > 0; }, 10)) << "the connection never carried";
+  s.probing.store(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (ring.pop(scratch, sizeof scratch) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   s.go.store(true);
   ASSERT_TRUE(waitUntil([&] { return s.sent.load() == s.events.size(); }, 10));
 
