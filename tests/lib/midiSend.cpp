@@ -27,14 +27,15 @@ std::atomic<int> cyclesSinceStart{0};
 std::atomic<size_t> sent{0};
 jack_port_t* out = nullptr;
 
-// A couple of cycles pass after the connection before the first event, so
-// the server's graph has taken it in.
+// Cycles are counted from the first one whose graph has the connection (a
+// busy server may take several to switch to it), and a couple more pass
+// before the first event.
 constexpr int kSettleCycles = 2;
 
 int process(jack_nframes_t frames, void*) {
   void* buffer = jack_port_get_buffer(out, frames);
   jack_midi_clear_buffer(buffer);
-  if (!sending.load()) return 0;
+  if (!sending.load() || jack_port_connected(out) <= 0) return 0;
   const int cycle = cyclesSinceStart.fetch_add(1);
   const size_t i = sent.load();
   if (cycle >= kSettleCycles && i < events.size()) {
