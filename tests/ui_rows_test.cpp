@@ -128,6 +128,13 @@ TEST(StatusLine, CutToTheWidthWithCounters) {
     EXPECT_EQ(row.text(), c.want);
     EXPECT_EQ(row.clearAttr, attrPair(6));
   }
+  // The queue's load at the right end, left of room kept for the counters.
+  host.cpuLoad = 0.123;
+  EXPECT_EQ(statusLineRow(&host, 50).text(), "0 effects active, preset bank B, last pre CPU 12%");
+  host.overrunCount = 2;
+  EXPECT_EQ(statusLineRow(&host, 50).text(), "0 effects active, preset bank B, l CPU 12%        ");
+  host.cpuLoad = 0.004;
+  EXPECT_EQ(statusLineRow(&host, 50).text(), "0 effects active, preset bank B, last pres        ");
   EXPECT_EQ(xrunCounterText(2, 0), ":2o:0u:");
   EXPECT_EQ(xrunCounterText(0, 4294967295u), ":0o:4294967295u:");
 }
@@ -184,6 +191,14 @@ TEST(EffectTitle, TextsAndAttributes) {
   EXPECT_EQ(effectTitleRow(&host, 0, 80, true).spans[0].attr, attrPair(2) | kAttrBold);
   EXPECT_EQ(effectTitleRow(&host, 1, 80, false).text(), "2. BYPASSING: " + std::string(45, 'd'));
   EXPECT_EQ(effectTitleRow(&host, 1, 80, false).spans[0].attr, kAttrBold);
+  // A load of 1% or more shows at the right end of the title; the cut
+  // title makes room for it.
+  a.cpuLoad = 0.034;
+  b.cpuLoad = 0.25;
+  EXPECT_EQ(effectTitleRow(&host, 0, 40, false).text(), "1. Echo      CPU 3%");
+  EXPECT_EQ(effectTitleRow(&host, 1, 80, false).text(), "2. BYPASSING: " + std::string(37, 'd') + " CPU 25%");
+  a.cpuLoad = b.cpuLoad = 0.0099;
+  EXPECT_EQ(effectTitleRow(&host, 0, 40, false).text(), "1. Echo");
   host.sliderColumn = 2;
   EXPECT_EQ(effectTitleRow(&host, 0, 80, false).text(), "1. Echo [delay/echo]");
   EXPECT_EQ(effectTitleRow(&host, 5, 80, false).text(), "");

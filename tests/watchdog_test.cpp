@@ -127,6 +127,18 @@ TEST_P(Watchdog, CodeWithinItsBudgetRunsToTheEnd) {
   EXPECT_STREQ(host.statusText, "");
 }
 
+// @init and @slider may read files and build tables (a convolver's impulse
+// response): in the chunk that runs them they have the interface's budget,
+// far beyond four cycles of 64 frames (5.3 ms), and finish their work.
+TEST_P(Watchdog, SetUpRunsOnTheAudioThreadMayTakeLongerThanFourCycles) {
+  effectInstance* fx = add({{kSecInit, "loop(10, loop(1000000, i += 1));"}, {kSecSlider, "loop(10, loop(1000000, n += 1));"}}, 3);
+  cycle();
+  EXPECT_EQ(fx->bypassed, 0);
+  EXPECT_EQ(var(fx, "i"), 10000000);
+  EXPECT_EQ(var(fx, "n"), 10000000);
+  EXPECT_STREQ(host.statusText, "");
+}
+
 // A halt (what SIGINT and SIGTERM raise) ends the running section at once,
 // and every section after it, until it is cleared.
 TEST_P(Watchdog, HaltEndsRunningAndLaterSections) {

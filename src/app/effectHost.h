@@ -107,6 +107,8 @@ struct effectHost {
   int footTriggerMode = 0;
   recordingWriter* writeoutFile = nullptr;  // the open recording; block processing feeds it
   int shownOverruns = -1, shownUnderruns = -1;
+  std::string shownLoadTexts;        // the processor load figures on screen, to redraw when they change
+  std::int64_t loadTextsCheckedMs = 0;
   int bytesPer10ms = 0;
   int refreshDivider = 0;
   int refreshCountdown = 0;

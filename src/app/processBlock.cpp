@@ -78,7 +78,12 @@ void runChain(effectHost* host, unsigned char* chunk, int bytes, int64_t budgetN
     int flags = 0;
     if (fx == firstActive) flags |= kChainFirst;
     if (fx == lastActive && !host->bypassAll) flags |= kChainLast;
-    watchdogBegin(budgetNs);
+    // A chunk that first runs @init or @slider (or restores state) may load
+    // files and set up tables, as a convolver reading its impulse response
+    // does: that is the same work the interface's slider changes do, with
+    // their budget. Only the plain per-block code is held to device cycles.
+    const bool setUp = fx->pendingRuns != 0 || !fx->pendingStatePath.empty();
+    watchdogBegin(setUp ? std::max(budgetNs, kInterfaceBudgetNs) : budgetNs);
     processEffect(fx, chunk, bytes, std::span<double>(host->workBuf), flags, trigger);
     const runEnd end = watchdogEnd();
     const int64_t done = nowNs();

@@ -21,7 +21,9 @@
 // Budgets of the three kinds of run.
 constexpr int64_t kInterfaceBudgetNs = 2000000000;  // @init, @slider, @serialize from the interface
 constexpr int64_t kRenderBudgetNs = 2000000000;     // each effect's call in an offline render
-constexpr int kAudioBudgetCycles = 4;               // on the audio thread: four device cycles
+constexpr int kAudioBudgetCycles = 4;               // @block and @sample on the audio thread: four device cycles
+// (an effect's first chunk after a load or a slider change runs @init and
+// @slider on the audio thread too, with the interface's budget)
 
 enum class runEnd { completed, timedOut, halted };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/effectHost.h"
+#include "ui/gridCursor.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
@@ -197,31 +198,5 @@ bool typeIntoBrowser(effectHost* host, int key, int* prefilled, bool colonExtend
 
 bool moveBrowseCursor(int key, int& cursor, int length, int cols, int lines) {
   const int c = browseColumns(cols);
-  const int page = c * std::max(lines - 3, 1);
-  switch (key) {
-    case keyDown:
-    case keyPageDown:
-      if (cursor >= length - c) return false;
-      cursor = std::min(cursor + (key == keyDown ? c : page), length - 1);
-      return true;
-    case keyUp:
-    case keyPageUp:
-      if (cursor < c) return false;
-      cursor = std::max(cursor - (key == keyUp ? c : page), 0);
-      return true;
-    case keyLeft:
-      if (cursor > 0) cursor--;
-      return true;
-    case keyRight:
-      if (cursor < length - 1) cursor++;
-      return true;
-    case keyHome:
-      cursor = 0;
-      return true;
-    case keyEnd:
-      cursor = std::max(length - 1, 0);
-      return true;
-    default:
-      return false;
-  }
+  return moveGridCursor(key, cursor, length, c, c * std::max(lines - 3, 1));
 }

@@ -19,6 +19,12 @@ std::string effectLoadText(const effectInstance* fx) { return fx ? cpuLoadText(f
 
 std::string queueLoadText(const effectHost* host) { return host ? cpuLoadText(host->cpuLoad) : std::string(); }
 
+std::string loadTextsSignature(const effectHost* host) {
+  std::string texts = queueLoadText(host);
+  for (const effectInstance* fx : host->queue) texts += "|" + effectLoadText(fx);
+  return texts;
+}
+
 std::string rowWithRightText(std::string_view left, std::string_view right, int width) {
   if (width <= 0) return {};
   const size_t w = static_cast<size_t>(width);

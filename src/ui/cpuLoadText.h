@@ -15,6 +15,9 @@ struct effectInstance;
 std::string cpuLoadText(double share);
 std::string effectLoadText(const effectInstance* fx);  // for its title row
 std::string queueLoadText(const effectHost* host);     // for the status line
+// Every load text of the main screen in one string, to tell when the
+// screen no longer shows what the figures say.
+std::string loadTextsSignature(const effectHost* host);
 
 // A row of at most width characters: left, cut where it would reach right,
 // and right at the row's end, at least one space between them. With an empty

@@ -5,6 +5,7 @@
 
 #include "app/effectHost.h"
 #include "effects/effectInstance.h"
+#include "ui/cpuLoadText.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ screenRow effectTitleRow(const effectHost* host, int index, int cols, bool movin
   if (!fx) return row;
   std::string text = std::to_string(index + 1) + ". " + (fx->bypassed ? "BYPASSING: " : "") + fx->description;
   if (host->sliderColumn < 3) text += " [" + fx->name + "]";
-  text = cut(text, cols - host->sliderColumn - 1);
+  // The effect's processor load, when it shows, at the right end.
+  text = rowWithRightText(text, effectLoadText(fx), cols - host->sliderColumn - 1);
   if (index == host->selectedEffect && !moving && !hasAnySlider(*fx)) {
     row.add(text, host->colorAttr[5]);
     row.clearAttr = host->colorAttr[5];

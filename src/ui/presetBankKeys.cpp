@@ -10,6 +10,7 @@
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"
 #include "footboard/footboard.h"
+#include "ui/gridCursor.h"
 #include "ui/mainScreen.h"
 #include "ui/presetBank.h"
 #include "ui/promptRow.h"
@@ -40,34 +41,7 @@ void cancel(effectHost* host, int load) {
 bool moveCursor(effectHost* host, int key) {
   terminalScreen& s = *host->screen;
   const int c = presetCellColumns(s.cols());
-  const int page = c * presetCellRowsShown(s.lines());
-  int& cursor = host->presetCursor;
-  switch (key) {
-    case keyDown:
-    case keyPageDown:
-      if (cursor >= kSlots - c) return false;
-      cursor = std::min(cursor + (key == keyDown ? c : page), kSlots - 1);
-      return true;
-    case keyUp:
-    case keyPageUp:
-      if (cursor < c) return false;
-      cursor = std::max(cursor - (key == keyUp ? c : page), 0);
-      return true;
-    case keyLeft:
-      if (cursor > 0) cursor--;
-      return true;
-    case keyRight:
-      if (cursor < kSlots - 1) cursor++;
-      return true;
-    case keyHome:
-      cursor = 0;
-      return true;
-    case keyEnd:
-      cursor = kSlots - 1;
-      return true;
-    default:
-      return false;
-  }
+  return moveGridCursor(key, host->presetCursor, kSlots, c, c * presetCellRowsShown(s.lines()));
 }
 
 // F11 and F12: the banks do not wrap round here, unlike on the main screen.

@@ -1,15 +1,29 @@
 #include "ui/statusLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "app/effectHost.h"
+#include "ui/cpuLoadText.h"
 #include "ui/titleLine.h"
 
 screenRow statusLineRow(const effectHost* host, int cols) {
   const uiAttr attr = host->colorAttr[6];
   screenRow row;
-  row.add(statusLineText(host).substr(0, static_cast<size_t>(std::max(cols - 1, 0))), attr);
+  // The queue's processor load sits at the right end, left of the overrun
+  // and underrun counters when they are shown (those are drawn apart, as
+  // they change, over the end of this row).
+  const unsigned overruns = std::atomic_ref<unsigned int>(const_cast<unsigned int&>(host->overrunCount)).load(std::memory_order_relaxed);
+  const unsigned underruns = std::atomic_ref<unsigned int>(const_cast<unsigned int&>(host->underrunCount)).load(std::memory_order_relaxed);
+  std::string right = queueLoadText(host);
+  int width = cols - 1;
+  if (overruns || underruns) {
+    const std::string counters = xrunCounterText(overruns, underruns);
+    right = right.empty() ? std::string(counters.size(), ' ') : right + " " + std::string(counters.size(), ' ');
+    width = cols;
+  }
+  row.add(rowWithRightText(statusLineText(host), right, std::max(width, 0)), attr);
   row.clearAttr = attr;
   return row;
 }

@@ -7,6 +7,7 @@
 #include "effects/effectInstance.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
+#include "ui/cpuLoadText.h"
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
@@ -63,6 +64,19 @@ void refreshFromAudio(effectHost* host) {
   }
 }
 
+// The load figures are averages over about a second: they are looked at
+// twice a second, and the screen is redrawn only when one reads otherwise.
+void refreshLoadTexts(effectHost* host) {
+  if (host->uiMode != modeMain) return;
+  const std::int64_t now = uiNowMs();
+  if (now >= host->loadTextsCheckedMs && now - host->loadTextsCheckedMs < 500) return;
+  host->loadTextsCheckedMs = now;
+  std::string texts = loadTextsSignature(host);
+  if (texts == host->shownLoadTexts) return;
+  host->shownLoadTexts = std::move(texts);
+  drawMainScreen(host, nullptr, 0);
+}
+
 void handleKey(effectHost* host, int key) {
   if (key == keyResize) {
     handleResize(host);
@@ -107,6 +121,7 @@ void uiStep(effectHost* host, int refresh) {
     // A recording that met the size limit of its header is closed here.
     if (stopRecordingAtLimit(host)) host->redrawPending = 1;
     refreshFromAudio(host);
+    refreshLoadTexts(host);
     host->refreshCountdown = host->bytesPer10ms;
     if (host->quitRequests == 0) readKeys(host);
   }
