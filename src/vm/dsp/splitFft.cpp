@@ -23,17 +23,21 @@ const twiddleTable& twiddles() {
 
 #define KERNEL_NS genericKernels
 #define KERNEL_ATTR
+#define KERNEL_HAS_AVX 0
 #include "vm/dsp/splitFftKernels.inc"
 #undef KERNEL_NS
 #undef KERNEL_ATTR
+#undef KERNEL_HAS_AVX
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QV_HAVE_AVX2_KERNELS 1
 #define KERNEL_NS avx2Kernels
 #define KERNEL_ATTR __attribute__((target("avx2,fma")))
+#define KERNEL_HAS_AVX 1
 #include "vm/dsp/splitFftKernels.inc"
 #undef KERNEL_NS
 #undef KERNEL_ATTR
+#undef KERNEL_HAS_AVX
 #endif
 
 const splitFftKernels& splitFft() {
