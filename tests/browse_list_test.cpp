@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/effectHost.h"
+#include "effects/matchSelection.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
@@ -87,7 +88,7 @@ TEST(BrowseList, PreselectionPrefersTheNamePlusOneExtension) {
       {"kic", 1},        // no exact match: the first of the longest
       {"sn", 4},         {"x", -1},     {"drums", -1},    {"/drums", 0},
   };
-  for (const pick& c : cases) EXPECT_EQ(preselectIndex(entries, c.name), c.want) << c.name;
+  for (const pick& c : cases) EXPECT_EQ(matchSelection(entries, c.name), c.want) << c.name;
 }
 
 TEST(BrowseList, OptionsAfterTheName) {

@@ -8,6 +8,7 @@
 
 #include "app/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/matchSelection.h"
 #include "vm/toInt32.h"
 #include "vm/vm.h"
 
@@ -30,28 +31,6 @@ bool isDataFileName(const std::string& name) {
   std::string ext = name.substr(name.size() - 4);
   for (char& c : ext) c = folded(c);
   return ext == ".wav" || ext == ".txt" || ext == ".ogg" || ext == ".raw";
-}
-
-// The entry a typed or browsed name stands for: the exact name, or the name
-// plus one extension; failing that, the entry sharing the longest beginning
-// with it (the first of equals). -1 when no entry shares a character.
-int matchSelection(const std::vector<std::string>& list, const std::string& name) {
-  int best = -1;
-  size_t bestLength = 0;
-  for (size_t e = 0; e < list.size(); e++) {
-    const std::string& entry = list[e];
-    size_t i = 0;
-    while (i < name.size() && i < entry.size() && folded(name[i]) == folded(entry[i])) i++;
-    if (i == name.size()) {
-      if (i == entry.size()) return static_cast<int>(e);
-      if (entry[i] == '.' && entry.find('.', i + 1) == std::string::npos) return static_cast<int>(e);
-    }
-    if (i > bestLength) {
-      bestLength = i;
-      best = static_cast<int>(e);
-    }
-  }
-  return best;
 }
 
 // Reads the slider's directory anew and moves from the file that was current

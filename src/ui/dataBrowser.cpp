@@ -7,6 +7,7 @@
 
 #include "app/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/matchSelection.h"
 #include "ui/browseList.h"
 #include "ui/uiMode.h"
 
@@ -42,8 +43,6 @@ std::string dataLabel(const effectHost* host) {
   return "Select: ";
 }
 
-char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 }  // namespace
 
 sliderDef* selectedFileSlider(const effectHost* host, effectInstance** fx, int* index) {
@@ -63,24 +62,6 @@ std::string dataBrowseDirectory(const effectHost* host) {
   return dir;
 }
 
-int preselectIndex(const std::vector<std::string>& list, const std::string& name) {
-  int best = -1;
-  size_t bestLength = 0;
-  for (size_t e = 0; e < list.size(); e++) {
-    const std::string& entry = list[e];
-    size_t i = 0;
-    while (i < name.size() && i < entry.size() && folded(name[i]) == folded(entry[i])) i++;
-    if (i == name.size() &&
-        (i == entry.size() || (entry[i] == '.' && entry.find('.', i + 1) == std::string::npos)))
-      return static_cast<int>(e);
-    if (i > bestLength) {
-      bestLength = i;
-      best = static_cast<int>(e);
-    }
-  }
-  return best;
-}
-
 void browseDataFiles(effectHost* host, int cursorMoved, const std::string& preselect) {
   std::vector<std::string>& list = host->dataBrowseList;
   if (!cursorMoved) {
@@ -90,7 +71,7 @@ void browseDataFiles(effectHost* host, int cursorMoved, const std::string& prese
     sortBrowseList(list);
   }
   if (!preselect.empty()) {
-    const int at = preselectIndex(list, preselect);
+    const int at = matchSelection(list, preselect);
     if (at >= 0) host->dataBrowseCursor = at;
   }
   std::string header = "Browsing: ";

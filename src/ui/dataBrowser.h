@@ -18,10 +18,6 @@ sliderDef* selectedFileSlider(const effectHost* host, effectInstance** fx = null
 // then dataBrowsePath.
 std::string dataBrowseDirectory(const effectHost* host);
 
-// The entry to highlight for a name: the exact name or the name plus one
-// extension; else the first entry sharing the longest beginning with it;
-// -1 when no entry shares its first character. Case is ignored.
-int preselectIndex(const std::vector<std::string>& list, const std::string& name);
 
 // Draws the browser; with cursorMoved 0 the directory is always read again.
 // preselect, when not empty, names the entry to highlight.
