@@ -1,13 +1,9 @@
 // The JACK MIDI input on a real server (jackd with its dummy driver, under
-// a name of its own): a client of this test connects to the port by its
-// alias and sends events; they come out of the ring whole and in order.
-#include <fcntl.h>
+// a name of the test's own): a client of this test connects to the port by
+// its alias and sends events; they come out of the ring whole and in order.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,8 +15,7 @@
 
 #include "midi/jackMidiInput.h"
 #include "midi/midiRing.h"
-
-extern char** environ;
+#include "tests/jack_server.h"
 
 namespace {
 
@@ -32,41 +27,6 @@ bool waitUntil(F done, int seconds) {
   }
   return done();
 }
-
-// jackd under a server name of its own, stopped whatever happens.
-struct dummyServer {
-  std::string name = "qvmidi" + std::to_string(getpid());
-  pid_t pid = -1;
-
-  bool start() {
-    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const char* argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
-    const int rc = posix_spawnp(&pid, "jackd", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid = -1;
-      return false;
-    }
-    return std::system(("jack_wait -s '" + name + "' -w -t 15 >/dev/null 2>&1").c_str()) == 0;
-  }
-
-  ~dummyServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      int status;
-      if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 5)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-      }
-    }
-    unsetenv("JACK_DEFAULT_SERVER");
-  }
-};
 
 // Writes each queued event in a cycle of its own.
 struct sender {
@@ -110,8 +70,8 @@ struct sender {
 TEST(MidiJackInput, EventsReachTheRingWholeAndInOrder) {
   if (std::system("command -v jackd >/dev/null && command -v jack_wait >/dev/null") != 0)
     GTEST_FAIL() << "jackd2 is needed";
-  dummyServer server;
-  ASSERT_TRUE(server.start());
+  jackServer server;
+  ASSERT_TRUE(server.start("qvmidi", 256)) << server.log();
 
   midiRing ring;
   jackMidiInput input(&ring);
