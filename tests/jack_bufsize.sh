@@ -13,17 +13,7 @@ startSession "cd '$work' && '$QUARVELLE_BIN' -in 1002 -root '$QV_SOURCE_DIR'; ec
 title="Quarvelle v0.991 : portaudio JACK: $JACK_DEFAULT_SERVER : 48000Hz 2ch (f)32bps"
 waitFor "$title : 2048x1 (5ms)" 20
 
-jackClient thru jack_thru
-jackClient viaQuarvelle jack_iodelay
-waitPort jack_delay:in
-jackClient viaThru jack_iodelay
-waitPort jack_delay-01:in
-waitPort quarvelle:out_0
-waitPort jack_thru:output_1
-jack_connect jack_delay:out quarvelle:in_0
-jack_connect quarvelle:out_0 jack_delay:in
-jack_connect jack_delay-01:out jack_thru:input_1
-jack_connect jack_thru:output_1 jack_delay-01:in
+measureLoops
 
 # roundTrips [OLD]: the steady round trip through jack_thru after the
 # readings seen so far (other than OLD), which Quarvelle's loop must settle

@@ -33,17 +33,7 @@ for period in 64 256 1024; do
     [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
   fi
 
-  jackClient thru jack_thru
-  jackClient viaQuarvelle jack_iodelay
-  waitPort jack_delay:in
-  jackClient viaThru jack_iodelay
-  waitPort jack_delay-01:in
-  waitPort quarvelle:out_0
-  waitPort jack_thru:output_1
-  jack_connect jack_delay:out quarvelle:in_0
-  jack_connect quarvelle:out_0 jack_delay:in
-  jack_connect jack_delay-01:out jack_thru:input_1
-  jack_connect jack_thru:output_1 jack_delay-01:in
+  measureLoops
   t=$(stableDelay "$work/viaThru.log" 0) || fail "no steady round trip through jack_thru: $(tail -5 "$work/viaThru.log")"
   settlesAt "$work/viaQuarvelle.log" 0 "$t" ||
     fail "period $period: $t frames through jack_thru, through Quarvelle: $(delays "$work/viaQuarvelle.log" 0 | tail -n 5 | xargs)"

@@ -50,6 +50,23 @@ jackClient() {
   jackClients+=($!)
 }
 
+# measureLoops: two jack_iodelay clients, one looped through channel 0 of
+# Quarvelle (its log viaQuarvelle.log), one through jack_thru (viaThru.log),
+# so the two round trips are measured side by side.
+measureLoops() {
+  jackClient thru jack_thru
+  jackClient viaQuarvelle jack_iodelay
+  waitPort jack_delay:in
+  jackClient viaThru jack_iodelay
+  waitPort jack_delay-01:in
+  waitPort quarvelle:out_0
+  waitPort jack_thru:output_1
+  jack_connect jack_delay:out quarvelle:in_0
+  jack_connect quarvelle:out_0 jack_delay:in
+  jack_connect jack_delay-01:out jack_thru:input_1
+  jack_connect jack_thru:output_1 jack_delay-01:in
+}
+
 # waitPort PORT [SECONDS]
 waitPort() {
   local port=$1 limit=${2:-15} i
