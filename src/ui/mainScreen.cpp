@@ -1,7 +1,6 @@
 #include "ui/mainScreen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -165,9 +164,7 @@ void drawSliderLines(effectHost* host, int index, int mask) {
 
 void drawXrunCounters(effectHost* host) {
   if (!host->screen || terminalTooSmall(*host->screen)) return;
-  // Counted on the audio threads without the host lock.
-  const unsigned overruns = std::atomic_ref<unsigned int>(host->overrunCount).load(std::memory_order_relaxed);
-  const unsigned underruns = std::atomic_ref<unsigned int>(host->underrunCount).load(std::memory_order_relaxed);
+  const auto [overruns, underruns] = readXrunCounts(host);
   if (overruns == static_cast<unsigned>(host->shownOverruns) && underruns == static_cast<unsigned>(host->shownUnderruns))
     return;
   if (overruns == 0 && underruns == 0) return;

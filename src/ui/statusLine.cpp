@@ -14,18 +14,24 @@ screenRow statusLineRow(const effectHost* host, int cols) {
   // The queue's processor load sits at the right end, left of the overrun
   // and underrun counters when they are shown (those are drawn apart, as
   // they change, over the end of this row).
-  const unsigned overruns = std::atomic_ref<unsigned int>(const_cast<unsigned int&>(host->overrunCount)).load(std::memory_order_relaxed);
-  const unsigned underruns = std::atomic_ref<unsigned int>(const_cast<unsigned int&>(host->underrunCount)).load(std::memory_order_relaxed);
+  const xrunCounts counts = readXrunCounts(host);
   std::string right = queueLoadText(host);
   int width = cols - 1;
-  if (overruns || underruns) {
-    const std::string counters = xrunCounterText(overruns, underruns);
+  if (counts.any()) {
+    const std::string counters = xrunCounterText(counts.overruns, counts.underruns);
     right = right.empty() ? std::string(counters.size(), ' ') : right + " " + std::string(counters.size(), ' ');
     width = cols;
   }
   row.add(rowWithRightText(statusLineText(host), right, std::max(width, 0)), attr);
   row.clearAttr = attr;
   return row;
+}
+
+xrunCounts readXrunCounts(const effectHost* host) {
+  auto load = [](const unsigned int& counter) {
+    return std::atomic_ref<unsigned int>(const_cast<unsigned int&>(counter)).load(std::memory_order_relaxed);
+  };
+  return {load(host->overrunCount), load(host->underrunCount)};
 }
 
 std::string xrunCounterText(unsigned overruns, unsigned underruns) {

@@ -13,5 +13,13 @@ struct effectHost;
 // cols - 1 characters, on the status colour to the end of the row.
 screenRow statusLineRow(const effectHost* host, int cols);
 
+// The audio's overrun and underrun counts, read as the audio threads count
+// them: without the host lock.
+struct xrunCounts {
+  unsigned overruns = 0, underruns = 0;
+  bool any() const { return overruns || underruns; }
+};
+xrunCounts readXrunCounts(const effectHost* host);
+
 // ":2o:0u:", drawn so that it ends at the last column.
 std::string xrunCounterText(unsigned overruns, unsigned underruns);
