@@ -8,8 +8,8 @@
 namespace dsp {
 
 struct fftLeafPlan {
-  // The leaves partition the block: at most 4096/24 of each length in
-  // the longest transform (171 of 16 points, 170 of 8).
+  // The longest transform has the most: 171 leaves of 16 points and 170
+  // of 8. A plan that did not fit would stop the compiler.
   static constexpr int kMaxLeaves = 176;
   int at16[kMaxLeaves] = {};
   int at8[kMaxLeaves] = {};
