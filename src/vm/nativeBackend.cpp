@@ -199,13 +199,19 @@ class emitter {
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
     trigBase = zeroSlot + 1;
+    pageBase = trigBase + trigOpCount(prog);
+    memOps = static_cast<int32_t>(memOpCount(prog));
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
-  // The pool, the program's cells, the zero cell, and a cell per sin or cos
-  // for the other half of a shared sincos.
+  // The pool, the program's cells, the zero cell, a cell per sin or cos
+  // for the other half of a shared sincos, and two per `_mem` access for
+  // the page it last reached.
   static int64_t cellCount(const vmProgram& p) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           trigOpCount(p);
+           trigOpCount(p) + 2 * memOpCount(p);
+  }
+  static int64_t memOpCount(const vmProgram& p) {
+    return std::count_if(p.ops.begin(), p.ops.end(), [](const vmOp& op) { return op.code == vmOpCode::memIndex; });
   }
   static int64_t trigOpCount(const vmProgram& p) {
     int64_t n = 0;
@@ -225,7 +231,13 @@ class emitter {
  private:
   const vmProgram& prog;
   double* base;
-  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0;
+  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
+  // Each `_mem` access keeps the number and address of the page it last
+  // reached in two cells, so the next access to that page skips the page
+  // table. Set afresh on every entry: pages are only freed between runs.
+  int32_t memOps = 0, memSites = 0;
+  mem sitePage(int32_t site) { return slot(pageBase + 2 * site); }
+  mem sitePointer(int32_t site) { return slot(pageBase + 2 * site + 1); }
   bool framed = false;
   // The link whose address r9 holds: a memory access leaves its slot's
   // address there for the operation reading it, which so waits for no
@@ -393,7 +405,8 @@ class emitter {
   void emitMem(const vmOp& op, int aReg);
   void emitSlowPaths();
   struct slowMemPath {
-    label entry, back;
+    label entry, hit, back;
+    int32_t site;
     mem temp;
     cacheState cells;
     uint32_t dirty;
@@ -934,26 +947,22 @@ void emitter::emitMem(const vmOp& op, int aReg) {
     writeLink(op.out, rax);
     return;
   }
-  // Fast path: the page exists. Index toInt32(x + 0.00001); cvttsd2si
-  // gives INT32_MIN for anything out of range, which the slow path refuses.
-  // The slow path is emitted after the section's code (emitSlowPaths), so
-  // the fast one runs straight through.
-  memoryRecord* record = &prog.memory->mem;
+  // Fast path: the access reaches the page it reached last time. Index
+  // toInt32(x + 0.00001); cvttsd2si gives INT32_MIN for anything out of
+  // range, whose page number (64 up) no page cell ever holds. The miss and
+  // slow paths are emitted after the section's code (emitSlowPaths), so the
+  // fast one runs straight through.
   load(x6, op.a, aReg);
-  const slowMemPath path{a.newLabel(), a.newLabel(), cellAt(op.r, rsi), cacheCell, dirtyMask};
+  const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, cellAt(op.r, rsi), cacheCell, dirtyMask};
   a.movapd(x0, x6);
   a.sd(addsd, x0, slot(kIndexBias));
   a.cvttsd2si(rax, x0);
-  a.cmp32(rax, kMemSlots);
-  a.jcc(aboveEq, path.entry);
-  a.mov(rcx, fixedCell(reinterpret_cast<const double*>(&record->pages), rcx));
-  a.test(rcx, rcx);
-  a.jcc(equal, path.entry);
   a.mov(rdx, rax);
   a.shr32(rdx, 14);
-  a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
-  a.test(rcx, rcx);
-  a.jcc(equal, path.entry);
+  a.cmp32(rdx, sitePage(path.site));
+  a.jcc(notEqual, path.entry);
+  a.mov(rcx, sitePointer(path.site));
+  a.bind(path.hit);
   a.and32(rax, kMemPageCells - 1);
   a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
   a.bind(path.back);
@@ -967,14 +976,29 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   }
 }
 
-// The slow paths of `_mem`: find or refuse the slot through the memory
-// code, with the cache as it was at that access written back before the
-// call and read again after, then back to the fast path's end. x6 still
-// holds the index.
+// The other paths of `_mem`. A miss on another page that exists reads the
+// page table, notes the page in the access's cells and goes back to the
+// hit; otherwise the memory code finds or refuses the slot, with the cache
+// as it was at that access written back before the call and read again
+// after, then back to the fast path's end. rax holds the index, rdx its
+// page number, x6 the index as a double.
 void emitter::emitSlowPaths() {
   memoryRecord* record = &prog.memory->mem;
   for (const slowMemPath& path : slowPaths) {
+    const label viaCall = a.newLabel();
     a.bind(path.entry);
+    a.cmp32(rax, kMemSlots);
+    a.jcc(aboveEq, viaCall);
+    a.mov(rcx, fixedCell(reinterpret_cast<const double*>(&record->pages), rcx));
+    a.test(rcx, rcx);
+    a.jcc(equal, viaCall);
+    a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
+    a.test(rcx, rcx);
+    a.jcc(equal, viaCall);
+    a.mov(sitePage(path.site), rdx);
+    a.mov(sitePointer(path.site), rcx);
+    a.jmp(path.hit);
+    a.bind(viaCall);
     a.movapd(x0, x6);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
@@ -1140,6 +1164,7 @@ void emitter::emitPrologue(label body, label frameTop) {
   for (gpr r : {rbx, rbp, r12, r13, r14, r15}) a.push(r);
   a.subImm(rsp, 8);  // six pushes and the return address: realign to 16
   a.movImm(r13, reinterpret_cast<uint64_t>(base));
+  for (int32_t site = 0; site < memOps; site++) a.movImm32(sitePage(site), -1);
   if (!framed) return;
   a.mov(r12, rdi);
   a.mov(r14, rsi);
@@ -1200,8 +1225,7 @@ bool emitter::build() {
     if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
   planRegisters();
   pairTrigOps();
-  slowPaths.reserve(static_cast<size_t>(std::count_if(prog.ops.begin(), prog.ops.end(),
-                                                      [](const vmOp& op) { return op.code == vmOpCode::memIndex; })));
+  slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
   joinOf.assign(n + 1, -1);
