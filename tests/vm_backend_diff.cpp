@@ -441,6 +441,23 @@ TEST(BackendDiff, FarVariablesAgree) {
   }
 }
 
+// The slow path of a memory access calls the memory code while values of
+// the statement and copies of variables wait in registers; here that call
+// changes every register it may, so a value not kept shows.
+TEST(BackendDiff, RegistersSurviveTheMemorySlowPath) {
+  if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
+  struct clobbering {
+    clobbering() { vmNativeForceSlowPathClobber(true); }
+    ~clobbering() { vmNativeForceSlowPathClobber(false); }
+  } forced;
+  const char* const programs[] = {
+      "v0 = v1 * 2 + _mem(100000 + v2) * (v3 - _mem(200000 + v4)); v5 = (v6 + 1) * (_mem(300000) + v7);",
+      "v0 = (v1 - v2) * (v3 + _mem(_mem(400000) + 500000)); spl0 = spl1 * 0.5 + _mem(spl0 * 1000 + 600000);",
+      "v0 = v1 + 1; v2 = v0 * v3; _mem(-5) = v2; v4 = v0 + v2 + _mem(0/0) + _mem(2000000) * v1;",
+  };
+  checkShapes(programs);
+}
+
 // Hand-picked shapes where fused forms and registers could go wrong.
 TEST(BackendDiff, AliasingAndChainShapesAgree) {
   const char* const programs[] = {

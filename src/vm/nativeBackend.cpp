@@ -9,7 +9,8 @@
 //         of the second channel, bytes per frame
 //   xmm8 up   a stack of values handed from the operation that makes them
 //         to the one that reads them, when no cell can observe them: read
-//         once, with no call, branch or jump target in between
+//         once, with no call, branch or jump target in between (a `_mem`
+//         access may be: its slow path keeps them in cells across its call)
 //   the other xmm registers but xmm0, xmm1 and xmm6 (scratch): copies of
 //         variable and constant cells (the cell cache)
 //
@@ -105,6 +106,24 @@ double* memSlotOrZero(memoryRecord* record, double x, double* temp) {
 
 double* gmemSlotOrZero(vmMemory* mem, double x, double* temp) { return memSlotOrZero(mem->shared, x, temp); }
 
+// Tests set this to show that the slow path of `_mem` keeps what lives in
+// registers across its call: the memory code happens to leave most xmm
+// registers alone, which hides a value not saved.
+bool slowPathClobberForced = false;
+
+double* memSlotOrZeroClobbering(memoryRecord* record, double x, double* temp) {
+  const double junk = -7.25e10;
+  asm volatile(
+      "movsd %0, %%xmm1\n movsd %0, %%xmm2\n movsd %0, %%xmm3\n movsd %0, %%xmm4\n movsd %0, %%xmm5\n"
+      "movsd %0, %%xmm6\n movsd %0, %%xmm7\n movsd %0, %%xmm8\n movsd %0, %%xmm9\n movsd %0, %%xmm10\n"
+      "movsd %0, %%xmm11\n movsd %0, %%xmm12\n movsd %0, %%xmm13\n movsd %0, %%xmm14\n movsd %0, %%xmm15"
+      :
+      : "m"(junk)
+      : "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13",
+        "xmm14", "xmm15");
+  return memSlotOrZero(record, x, temp);
+}
+
 double callAndResult(double b) { return andResult(b); }
 double callOrResult(double b) { return orResult(b); }
 double callBitAnd(double a, double b) { return opBitAnd(a, b); }
@@ -139,6 +158,7 @@ bool inlineValue1(double (*fn)(double)) {
 bool inlineStore(double (*fn)(double, double)) { return fn == opMul || fn == opDiv || fn == opAdd || fn == opSub; }
 
 // Operations whose code calls a function, which may change any xmm register.
+// `_mem` calls only on its slow path, which keeps the value stack.
 bool callsOut(const vmOp& op) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   switch (op.code) {
@@ -155,6 +175,7 @@ bool callsOut(const vmOp& op) {
     case vmOpCode::loopNext:
     case vmOpCode::whileInit:
     case vmOpCode::whileNext:
+    case vmOpCode::memIndex:
     case vmOpCode::link: return false;
     default: return true;
   }
@@ -204,11 +225,11 @@ class emitter {
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
   // The pool, the program's cells, the zero cell, a cell per sin or cos
-  // for the other half of a shared sincos, and two per `_mem` access for
-  // the page it last reached.
+  // for the other half of a shared sincos, two per `_mem` access for the
+  // page it last reached, and room for the value stack across a call.
   static int64_t cellCount(const vmProgram& p) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           trigOpCount(p) + 2 * memOpCount(p);
+           trigOpCount(p) + 2 * memOpCount(p) + kStackRegisters;
   }
   static int64_t memOpCount(const vmProgram& p) {
     return std::count_if(p.ops.begin(), p.ops.end(), [](const vmOp& op) { return op.code == vmOpCode::memIndex; });
@@ -238,6 +259,7 @@ class emitter {
   int32_t memOps = 0, memSites = 0;
   mem sitePage(int32_t site) { return slot(pageBase + 2 * site); }
   mem sitePointer(int32_t site) { return slot(pageBase + 2 * site + 1); }
+  mem stackSave(int depth) { return slot(pageBase + 2 * memOps + depth); }
   bool framed = false;
   // The link whose address r9 holds: a memory access leaves its slot's
   // address there for the operation reading it, which so waits for no
@@ -980,8 +1002,9 @@ void emitter::emitMem(const vmOp& op, int aReg) {
 // page table, notes the page in the access's cells and goes back to the
 // hit; otherwise the memory code finds or refuses the slot, with the cache
 // as it was at that access written back before the call and read again
-// after, then back to the fast path's end. rax holds the index, rdx its
-// page number, x6 the index as a double.
+// after, and the value stack kept in cells across it, then back to the
+// fast path's end. rax holds the index, rdx its page number, x6 the index
+// as a double.
 void emitter::emitSlowPaths() {
   memoryRecord* record = &prog.memory->mem;
   for (const slowMemPath& path : slowPaths) {
@@ -1005,8 +1028,10 @@ void emitter::emitSlowPaths() {
     cacheCell = path.cells;
     dirtyMask = path.dirty;
     storeDirty();
-    a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
+    for (int d = 0; d < stackDepth; d++) a.movsd(stackSave(d), xmm{static_cast<uint8_t>(kFirstStackRegister + d)});
+    a.movImm(rax, reinterpret_cast<uint64_t>(slowPathClobberForced ? memSlotOrZeroClobbering : memSlotOrZero));
     a.call(rax);
+    for (int d = 0; d < stackDepth; d++) a.movsd(xmm{static_cast<uint8_t>(kFirstStackRegister + d)}, stackSave(d));
     reloadCache();
     a.jmp(path.back);
   }
@@ -1285,6 +1310,8 @@ bool vmNativeAvailable() { return true; }
 
 void vmNativeForceFarCells(bool on) { farCellsForced = on; }
 
+void vmNativeForceSlowPathClobber(bool on) { slowPathClobberForced = on; }
+
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
@@ -1315,6 +1342,8 @@ compiledCode* buildNativeCode(const vmProgram& program) {
 bool vmNativeAvailable() { return false; }
 
 void vmNativeForceFarCells(bool) {}
+
+void vmNativeForceSlowPathClobber(bool) {}
 
 compiledCode* buildNativeCode(const vmProgram&) { return nullptr; }
 
