@@ -225,7 +225,7 @@ class emitter {
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
   // The pool, the program's cells, the zero cell, a cell per sin or cos
-  // for the other half of a shared sincos, two per `_mem` access for the
+  // (two per pair sharing one sincos call), two per `_mem` access for the
   // page it last reached, and room for the value stack across a call.
   static int64_t cellCount(const vmProgram& p) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
@@ -274,6 +274,11 @@ class emitter {
   programShape shape;
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
   std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
+  // Per link: set by one `_mem` access and read only by the op right after
+  // it, which finds the address still in r9 (nothing between can end that),
+  // so its cell is never written.
+  std::vector<char> linkOnlyInR9;
+  void findLinksOnlyInR9();
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
   struct use {
@@ -805,34 +810,22 @@ void emitter::pairTrigOps() {
   }
 }
 
-double sinKeepCos(double x, double* other) {
-  double s, c;
-  ::sincos(x, &s, &c);
-  *other = c;
-  return s;
-}
-
-double cosKeepSin(double x, double* other) {
-  double s, c;
-  ::sincos(x, &s, &c);
-  *other = s;
-  return c;
-}
-
-// The halves of a paired sin and cos. The C library computes sincos with
-// the very code of sin and cos, so the results are the same to the bit.
+// The halves of a paired sin and cos: the first calls the C library's
+// sincos, which writes both into the pair's two cells, and each half reads
+// its own. The C library computes sincos with the very code of sin and cos,
+// so the results are the same to the bit.
 bool emitter::emitTrigHalf(size_t i) {
   if (trigCell.empty() || trigCell[i] < 0) return false;
   const vmOp& op = prog.ops[i];
-  const mem other = slot(trigBase + trigCell[i]);
+  const mem sine = slot(trigBase + 2 * trigCell[i]), cosine = slot(trigBase + 2 * trigCell[i] + 1);
   if (trigFirst[i]) {
     load(x0, op.a, 0);
-    a.lea(rdi, other);
-    const bool sine = vmRowAt(op.row)->value1 == rowSin;
-    callFunction(sine ? reinterpret_cast<const void*>(sinKeepCos) : reinterpret_cast<const void*>(cosKeepSin));
-  } else {
-    a.movsd(x0, other);
+    a.lea(rdi, sine);
+    a.lea(rsi, cosine);
+    void (*const libSincos)(double, double*, double*) = ::sincos;
+    callFunction(reinterpret_cast<const void*>(libSincos));
   }
+  a.movsd(x0, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
   storeResult(x0, op.r, regR[i]);
   return true;
 }
@@ -989,7 +982,7 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
   a.bind(path.back);
   slowPaths.push_back(path);
-  writeLink(op.out, rax);
+  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, rax);
   // The slow path's call may have changed r9 whether or not it is set here.
   linkInR9 = -1;
   if (op.out >= 0) {
@@ -1034,6 +1027,26 @@ void emitter::emitSlowPaths() {
     for (int d = 0; d < stackDepth; d++) a.movsd(xmm{static_cast<uint8_t>(kFirstStackRegister + d)}, stackSave(d));
     reloadCache();
     a.jmp(path.back);
+  }
+}
+
+void emitter::findLinksOnlyInR9() {
+  const size_t n = prog.ops.size();
+  std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
+  linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
+  for (size_t k = 0; k < n; k++) {
+    const vmOp& op = prog.ops[k];
+    if (op.out < 0) continue;
+    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+    writer[op.out] = static_cast<int32_t>(k);
+  }
+  for (size_t k = 0; k < n; k++) {
+    const vmOp& op = prog.ops[k];
+    for (const cellRef* ref : {&op.a, &op.b, &op.c, &op.r}) {
+      if (!ref->isLink()) continue;
+      const int32_t w = writer[ref->index];
+      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref->index] = 0;
+    }
   }
 }
 
@@ -1250,6 +1263,7 @@ bool emitter::build() {
     if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
   planRegisters();
   pairTrigOps();
+  findLinksOnlyInR9();
   slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
