@@ -434,6 +434,7 @@ class emitter {
   struct slowMemPath {
     label entry, hit, back;
     int32_t site;
+    xmm index;  // the index as a double, still there when the path runs
     mem temp;
     cacheState cells;
     uint32_t dirty;
@@ -445,6 +446,7 @@ class emitter {
   void emitStopCheck();
   void emitPrologue(label body, label frameTop);
   void emitEpilogue(label frameTop);
+  void storeSample(const mem& to, const cellRef& from);
   void emitStopExit();
   // Where a loop goes when the section has been told to stop; -1 until a
   // loop needs it.
@@ -842,12 +844,33 @@ bool emitter::emitCompareAndJump(size_t i) {
   if (!row) return false;
   const auto fn = row->value2;
   if (!inlineValue2(fn) || fn == rowMin || fn == rowMax) return false;
-  load(x0, op.a, regA[i]);
-  load(x1, op.b, regB[i]);
-  flushDirty();
-  // x86 conditions come in pairs that differ in the low bit: the opposite.
-  jumpIfTo(static_cast<cond>(emitComparison(fn) ^ 1), next.target);
   skipNext = true;
+  if (fn == rowEqual || fn == rowNotEqual) {
+    load(x0, op.a, regA[i]);
+    load(x1, op.b, regB[i]);
+    flushDirty();
+    // x86 conditions come in pairs that differ in the low bit: the opposite.
+    jumpIfTo(static_cast<cond>(emitComparison(fn) ^ 1), next.target);
+    return true;
+  }
+  // The ordered rows compare b with a (below) or a with b (above), as
+  // emitComparison does, from the registers or cells the operands are in.
+  const bool belowRow = fn == rowBelow || fn == rowBelowEq;
+  source first = belowRow ? operand(op.b, regB[i], r10) : operand(op.a, regA[i], r10);
+  if (!first.inRegister) {
+    a.movsd(x0, first.cell);
+    first = {true, x0, {}};
+  }
+  pin(first);
+  const source second = belowRow ? operand(op.a, regA[i], r11) : operand(op.b, regB[i], r11);
+  pinned = 0;
+  flushDirty();
+  if (second.inRegister)
+    a.pd(ucomisd, first.reg, second.reg);
+  else
+    a.pd(ucomisd, first.reg, second.cell);
+  const cond holds = fn == rowBelow || fn == rowAbove ? above : aboveEq;
+  jumpIfTo(static_cast<cond>(holds ^ 1), next.target);
   return true;
 }
 
@@ -932,20 +955,27 @@ void emitter::emitStore(const vmOp& op, int bReg) {
 
 // a = b; the result is b's cell.
 void emitter::emitSet(const vmOp& op) {
+  xmm value = x0;
   if (op.b.isLink()) {
     beforeLinkAccess(op.b);
     linkPointer(rcx, op.b.index);
     a.movsd(x0, mem{rcx});
+  } else if (const source s = operand(op.b, 0, r10); s.inRegister) {
+    value = s.reg;  // stored from where it is
   } else {
-    load(x0, op.b, 0);
+    a.movsd(x0, s.cell);
   }
   if (op.a.isLink()) {
     beforeLinkAccess(op.a);
-    linkPointer(rdx, op.a.index);
-    a.movsd(mem{rdx}, x0);
+    if (op.a.index == linkInR9) {
+      a.movsd(mem{r9}, value);
+    } else {
+      linkPointer(rdx, op.a.index);
+      a.movsd(mem{rdx}, value);
+    }
     if (!linkToMemory[op.a.index]) forgetAll();
   } else {
-    storeCell(op.a, x0);
+    storeCell(op.a, value);
   }
   if (op.out >= 0) {
     if (!op.b.isLink()) cellPointer(rcx, op.b);
@@ -967,9 +997,14 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   // range, whose page number (64 up) no page cell ever holds. The miss and
   // slow paths are emitted after the section's code (emitSlowPaths), so the
   // fast one runs straight through.
-  load(x6, op.a, aReg);
-  const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, cellAt(op.r, rsi), cacheCell, dirtyMask};
-  a.movapd(x0, x6);
+  xmm index = x6;
+  if (const source s = operand(op.a, aReg, r10); s.inRegister)
+    index = s.reg;
+  else
+    a.movsd(x6, s.cell);
+  const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, index, cellAt(op.r, rsi),
+                         cacheCell, dirtyMask};
+  a.movapd(x0, index);
   a.sd(addsd, x0, slot(kIndexBias));
   a.cvttsd2si(rax, x0);
   a.mov(rdx, rax);
@@ -996,8 +1031,7 @@ void emitter::emitMem(const vmOp& op, int aReg) {
 // hit; otherwise the memory code finds or refuses the slot, with the cache
 // as it was at that access written back before the call and read again
 // after, and the value stack kept in cells across it, then back to the
-// fast path's end. rax holds the index, rdx its page number, x6 the index
-// as a double.
+// fast path's end. rax holds the index, rdx its page number.
 void emitter::emitSlowPaths() {
   memoryRecord* record = &prog.memory->mem;
   for (const slowMemPath& path : slowPaths) {
@@ -1015,7 +1049,7 @@ void emitter::emitSlowPaths() {
     a.mov(sitePointer(path.site), rcx);
     a.jmp(path.hit);
     a.bind(viaCall);
-    a.movapd(x0, x6);
+    a.movapd(x0, path.index);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
     cacheCell = path.cells;
@@ -1224,6 +1258,12 @@ void emitter::emitPrologue(label body, label frameTop) {
   a.bind(body);
 }
 
+void emitter::storeSample(const mem& to, const cellRef& from) {
+  const source s = operand(from, 0, r10);
+  if (!s.inRegister) a.movsd(x0, s.cell);
+  a.movsd(to, s.inRegister ? s.reg : x0);
+}
+
 void emitter::emitEpilogue(label frameTop) {
   flushDirty();
   if (framed) {
@@ -1231,10 +1271,8 @@ void emitter::emitEpilogue(label frameTop) {
     a.test(r12, r12);
     a.jcc(equal, exit);
     const cellRef left{cellSpace::fixed, 0, prog.spl0}, right{cellSpace::fixed, 0, prog.spl1};
-    load(x0, right, 0);
-    a.movsd(mem{r12, 0, static_cast<int8_t>(r15), 0}, x0);
-    load(x0, left, 0);
-    a.movsd(mem{r12}, x0);
+    storeSample(mem{r12, 0, static_cast<int8_t>(r15), 0}, right);
+    storeSample(mem{r12}, left);
     a.add(r12, rbp);
     a.dec32(r14);
     a.jcc(notEqual, frameTop);
