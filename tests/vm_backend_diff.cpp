@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +219,23 @@ void checkProgram(const std::string& text, const std::vector<vmBackend>& backend
   compareWorlds(text, backends, worlds);
 }
 
+// One block of frames through the world's code: in one call where the back
+// end has a frame loop, else frame by frame as block processing does.
+void runBlock(world& w, std::vector<double>& frames, int nch) {
+  const int count = static_cast<int>(frames.size()) / nch;
+  if (vmRunFrames(w.code, frames.data(), count, nch)) return;
+  double* spl0 = &w.t.var("spl0");
+  double* spl1 = &w.t.var("spl1");
+  for (int f = 0; f < count; f++) {
+    double* frame = &frames[static_cast<size_t>(f * nch)];
+    *spl0 = frame[0];
+    *spl1 = frame[nch - 1];
+    vmExecute(w.code);
+    if (nch == 2) frame[1] = *spl1;
+    frame[0] = *spl0;
+  }
+}
+
 // Runs one program over a block of frames: the reference worlds set spl0
 // and spl1, run and read them back frame by frame, as block processing
 // does for code without a loop of its own; a back end with one runs the
@@ -233,18 +251,7 @@ void checkFrames(const std::string& text, const std::vector<vmBackend>& backends
     std::vector<double> frames(input, input + kFrames * nch);
     sharedRegisters[0] = sharedRegisters[1] = 0;
     std::srand(seed);
-    double* spl0 = &w->t.var("spl0");
-    double* spl1 = &w->t.var("spl1");
-    if (!vmRunFrames(w->code, frames.data(), kFrames, nch)) {
-      for (int f = 0; f < kFrames; f++) {
-        double* frame = &frames[static_cast<size_t>(f * nch)];
-        *spl0 = frame[0];
-        *spl1 = frame[nch - 1];
-        vmExecute(w->code);
-        if (nch == 2) frame[1] = *spl1;
-        frame[0] = *spl0;
-      }
-    }
+    runBlock(*w, frames, nch);
     w->registers[0] = sharedRegisters[0];
     w->registers[1] = sharedRegisters[1];
     vmApplyFreeMark(w->t.vm);
@@ -434,6 +441,23 @@ TEST(BackendDiff, FarVariablesAgree) {
   }
 }
 
+// The slow path of a memory access calls the memory code while values of
+// the statement and copies of variables wait in registers; here that call
+// changes every register it may, so a value not kept shows.
+TEST(BackendDiff, RegistersSurviveTheMemorySlowPath) {
+  if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
+  struct clobbering {
+    clobbering() { vmNativeForceSlowPathClobber(true); }
+    ~clobbering() { vmNativeForceSlowPathClobber(false); }
+  } forced;
+  const char* const programs[] = {
+      "v0 = v1 * 2 + _mem(100000 + v2) * (v3 - _mem(200000 + v4)); v5 = (v6 + 1) * (_mem(300000) + v7);",
+      "v0 = (v1 - v2) * (v3 + _mem(_mem(400000) + 500000)); spl0 = spl1 * 0.5 + _mem(spl0 * 1000 + 600000);",
+      "v0 = v1 + 1; v2 = v0 * v3; _mem(-5) = v2; v4 = v0 + v2 + _mem(0/0) + _mem(2000000) * v1;",
+  };
+  checkShapes(programs);
+}
+
 // Hand-picked shapes where fused forms and registers could go wrong.
 TEST(BackendDiff, AliasingAndChainShapesAgree) {
   const char* const programs[] = {
@@ -457,6 +481,76 @@ TEST(BackendDiff, AliasingAndChainShapesAgree) {
   for (const char* p : programs) {
     checkProgram(p, backendsUnderTest(), static_cast<uint32_t>(seed++));
     if (HasFatalFailure()) return;
+  }
+}
+
+// Memory accesses remember the page they last reached for as long as one
+// block runs. Each program runs over several blocks, with the host's work
+// between blocks (the free mark applied, and more); frames, variables and
+// memory must agree after every block. Under the address sanitizer a page
+// remembered past its release is also a use after free.
+TEST(BackendDiff, MemoryPagesAcrossBlocks) {
+  struct blockCase {
+    const char* name;
+    const char* text;
+    std::function<void(world&, int block)> between;  // after each block
+  };
+  const auto nothing = [](world&, int) {};
+  const auto freeAll = [](world& w, int) { vmFreeMemory(w.t.vm); };
+  // Pages refused in the first block, granted from the second on.
+  struct limitGuard {
+    uint32_t saved = memoryLimit;
+    ~limitGuard() { memoryLimit = saved; }
+  } guard;
+  const uint32_t savedLimit = guard.saved;
+  const auto limitFirst = [savedLimit](world&, int block) { memoryLimit = block < 0 ? 1 : savedLimit; };
+  const blockCase cases[] = {
+      {"an index crossing page ends inside a block, and negative ones turning valid",
+       "i < 1 ? i = 16360; _mem(i) = spl0; _mem(i + 16384) = spl1;"
+       "spl0 = _mem(i - 3) + _mem(i + 16381) * 0.5 + _mem(i - 16400); spl1 = _mem(i - 1); i += 1;",
+       nothing},
+      {"out of range, NaN, infinite and edge indices at one access",
+       "k = (k + 1) % 7; x = _if(_equal(k, 0), -1, _if(_equal(k, 1), 0/0, _if(_equal(k, 2), 1048576,"
+       "_if(_equal(k, 3), 1048575.99999, _if(_equal(k, 4), 16383.99999, _if(_equal(k, 5), 1/0, 2147483648))))));"
+       "_mem(x) += spl0 + 1; spl1 = _mem(x) * 2 + _mem(16384 * (k + 1) - 1);",
+       nothing},
+      {"freembuf inside the block, applied between blocks",
+       "_mem(32768 + j) = spl0 + j; spl0 = _mem(32768 + j - 1) + _mem(16383); _mem(16383) += 1; j += 1;"
+       "j % 17 == 0 ? freembuf(16384); j % 29 == 0 ? freembuf(0);",
+       nothing},
+      {"every page released between blocks, as a reset does",
+       "_mem(5) += spl0; _mem(70000) += 1; spl0 = _mem(5); spl1 = _mem(70000) + _mem(5);", freeAll},
+      {"pages refused by the memory limit, then granted",
+       "_mem(c) = spl0; c = (c + 16384) % 200000; spl1 = _mem(c - 16384) + _mem(c);", limitFirst},
+  };
+  constexpr int kBlocks = 4, kFrames = 40;
+  for (const blockCase& bc : cases) {
+    SCOPED_TRACE(bc.name);
+    const std::vector<vmBackend> backends = backendsUnderTest();
+    std::vector<std::unique_ptr<world>> worlds;
+    compileInEveryWorld(bc.text, backends, worlds);
+    if (HasFatalFailure()) break;
+    for (auto& w : worlds) bc.between(*w, -1);
+    for (int block = 0; block < kBlocks; block++) {
+      std::vector<std::vector<double>> outputs;
+      for (auto& w : worlds) {
+        std::vector<double> frames(2 * kFrames);
+        for (size_t i = 0; i < frames.size(); i++) frames[i] = static_cast<double>(block * 1000 + i) * 0.25 - 3;
+        runBlock(*w, frames, 2);
+        vmApplyFreeMark(w->t.vm);
+        outputs.push_back(frames);
+      }
+      for (size_t k = 1; k < worlds.size(); k++)
+        for (size_t i = 0; i < outputs[0].size(); i++)
+          ASSERT_TRUE(sameDouble(outputs[0][i], outputs[k][i]))
+              << "back end " << static_cast<int>(backends[k]) << ", block " << block << ", frame value " << i
+              << ": " << outputs[0][i] << " against " << outputs[k][i];
+      compareWorlds(bc.text, backends, worlds);
+      if (HasFatalFailure()) break;
+      for (auto& w : worlds) bc.between(*w, block);
+    }
+    memoryLimit = savedLimit;
+    if (HasFatalFailure()) break;
   }
 }
 

@@ -9,7 +9,8 @@
 //         of the second channel, bytes per frame
 //   xmm8 up   a stack of values handed from the operation that makes them
 //         to the one that reads them, when no cell can observe them: read
-//         once, with no call, branch or jump target in between
+//         once, with no call, branch or jump target in between (a `_mem`
+//         access may be: its slow path keeps them in cells across its call)
 //   the other xmm registers but xmm0, xmm1 and xmm6 (scratch): copies of
 //         variable and constant cells (the cell cache)
 //
@@ -105,6 +106,24 @@ double* memSlotOrZero(memoryRecord* record, double x, double* temp) {
 
 double* gmemSlotOrZero(vmMemory* mem, double x, double* temp) { return memSlotOrZero(mem->shared, x, temp); }
 
+// Tests set this to show that the slow path of `_mem` keeps what lives in
+// registers across its call: the memory code happens to leave most xmm
+// registers alone, which hides a value not saved.
+bool slowPathClobberForced = false;
+
+double* memSlotOrZeroClobbering(memoryRecord* record, double x, double* temp) {
+  const double junk = -7.25e10;
+  asm volatile(
+      "movsd %0, %%xmm1\n movsd %0, %%xmm2\n movsd %0, %%xmm3\n movsd %0, %%xmm4\n movsd %0, %%xmm5\n"
+      "movsd %0, %%xmm6\n movsd %0, %%xmm7\n movsd %0, %%xmm8\n movsd %0, %%xmm9\n movsd %0, %%xmm10\n"
+      "movsd %0, %%xmm11\n movsd %0, %%xmm12\n movsd %0, %%xmm13\n movsd %0, %%xmm14\n movsd %0, %%xmm15"
+      :
+      : "m"(junk)
+      : "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13",
+        "xmm14", "xmm15");
+  return memSlotOrZero(record, x, temp);
+}
+
 double callAndResult(double b) { return andResult(b); }
 double callOrResult(double b) { return orResult(b); }
 double callBitAnd(double a, double b) { return opBitAnd(a, b); }
@@ -139,6 +158,7 @@ bool inlineValue1(double (*fn)(double)) {
 bool inlineStore(double (*fn)(double, double)) { return fn == opMul || fn == opDiv || fn == opAdd || fn == opSub; }
 
 // Operations whose code calls a function, which may change any xmm register.
+// `_mem` calls only on its slow path, which keeps the value stack.
 bool callsOut(const vmOp& op) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   switch (op.code) {
@@ -155,6 +175,7 @@ bool callsOut(const vmOp& op) {
     case vmOpCode::loopNext:
     case vmOpCode::whileInit:
     case vmOpCode::whileNext:
+    case vmOpCode::memIndex:
     case vmOpCode::link: return false;
     default: return true;
   }
@@ -199,13 +220,19 @@ class emitter {
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
     trigBase = zeroSlot + 1;
+    pageBase = trigBase + trigOpCount(prog);
+    memOps = static_cast<int32_t>(memOpCount(prog));
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
-  // The pool, the program's cells, the zero cell, and a cell per sin or cos
-  // for the other half of a shared sincos.
+  // The pool, the program's cells, the zero cell, a cell per sin or cos
+  // (two per pair sharing one sincos call), two per `_mem` access for the
+  // page it last reached, and room for the value stack across a call.
   static int64_t cellCount(const vmProgram& p) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           trigOpCount(p);
+           trigOpCount(p) + 2 * memOpCount(p) + kStackRegisters;
+  }
+  static int64_t memOpCount(const vmProgram& p) {
+    return std::count_if(p.ops.begin(), p.ops.end(), [](const vmOp& op) { return op.code == vmOpCode::memIndex; });
   }
   static int64_t trigOpCount(const vmProgram& p) {
     int64_t n = 0;
@@ -225,7 +252,14 @@ class emitter {
  private:
   const vmProgram& prog;
   double* base;
-  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0;
+  int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
+  // Each `_mem` access keeps the number and address of the page it last
+  // reached in two cells, so the next access to that page skips the page
+  // table. Set afresh on every entry: pages are only freed between runs.
+  int32_t memOps = 0, memSites = 0;
+  mem sitePage(int32_t site) { return slot(pageBase + 2 * site); }
+  mem sitePointer(int32_t site) { return slot(pageBase + 2 * site + 1); }
+  mem stackSave(int depth) { return slot(pageBase + 2 * memOps + depth); }
   bool framed = false;
   // The link whose address r9 holds: a memory access leaves its slot's
   // address there for the operation reading it, which so waits for no
@@ -240,6 +274,11 @@ class emitter {
   programShape shape;
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
   std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
+  // Per link: set by one `_mem` access and read only by the op right after
+  // it, which finds the address still in r9 (nothing between can end that),
+  // so its cell is never written.
+  std::vector<char> linkOnlyInR9;
+  void findLinksOnlyInR9();
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
   struct use {
@@ -393,7 +432,9 @@ class emitter {
   void emitMem(const vmOp& op, int aReg);
   void emitSlowPaths();
   struct slowMemPath {
-    label entry, back;
+    label entry, hit, back;
+    int32_t site;
+    xmm index;  // the index as a double, still there when the path runs
     mem temp;
     cacheState cells;
     uint32_t dirty;
@@ -405,6 +446,7 @@ class emitter {
   void emitStopCheck();
   void emitPrologue(label body, label frameTop);
   void emitEpilogue(label frameTop);
+  void storeSample(const mem& to, const cellRef& from);
   void emitStopExit();
   // Where a loop goes when the section has been told to stop; -1 until a
   // loop needs it.
@@ -770,34 +812,22 @@ void emitter::pairTrigOps() {
   }
 }
 
-double sinKeepCos(double x, double* other) {
-  double s, c;
-  ::sincos(x, &s, &c);
-  *other = c;
-  return s;
-}
-
-double cosKeepSin(double x, double* other) {
-  double s, c;
-  ::sincos(x, &s, &c);
-  *other = s;
-  return c;
-}
-
-// The halves of a paired sin and cos. The C library computes sincos with
-// the very code of sin and cos, so the results are the same to the bit.
+// The halves of a paired sin and cos: the first calls the C library's
+// sincos, which writes both into the pair's two cells, and each half reads
+// its own. The C library computes sincos with the very code of sin and cos,
+// so the results are the same to the bit.
 bool emitter::emitTrigHalf(size_t i) {
   if (trigCell.empty() || trigCell[i] < 0) return false;
   const vmOp& op = prog.ops[i];
-  const mem other = slot(trigBase + trigCell[i]);
+  const mem sine = slot(trigBase + 2 * trigCell[i]), cosine = slot(trigBase + 2 * trigCell[i] + 1);
   if (trigFirst[i]) {
     load(x0, op.a, 0);
-    a.lea(rdi, other);
-    const bool sine = vmRowAt(op.row)->value1 == rowSin;
-    callFunction(sine ? reinterpret_cast<const void*>(sinKeepCos) : reinterpret_cast<const void*>(cosKeepSin));
-  } else {
-    a.movsd(x0, other);
+    a.lea(rdi, sine);
+    a.lea(rsi, cosine);
+    void (*const libSincos)(double, double*, double*) = ::sincos;
+    callFunction(reinterpret_cast<const void*>(libSincos));
   }
+  a.movsd(x0, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
   storeResult(x0, op.r, regR[i]);
   return true;
 }
@@ -814,12 +844,33 @@ bool emitter::emitCompareAndJump(size_t i) {
   if (!row) return false;
   const auto fn = row->value2;
   if (!inlineValue2(fn) || fn == rowMin || fn == rowMax) return false;
-  load(x0, op.a, regA[i]);
-  load(x1, op.b, regB[i]);
-  flushDirty();
-  // x86 conditions come in pairs that differ in the low bit: the opposite.
-  jumpIfTo(static_cast<cond>(emitComparison(fn) ^ 1), next.target);
   skipNext = true;
+  if (fn == rowEqual || fn == rowNotEqual) {
+    load(x0, op.a, regA[i]);
+    load(x1, op.b, regB[i]);
+    flushDirty();
+    // x86 conditions come in pairs that differ in the low bit: the opposite.
+    jumpIfTo(static_cast<cond>(emitComparison(fn) ^ 1), next.target);
+    return true;
+  }
+  // The ordered rows compare b with a (below) or a with b (above), as
+  // emitComparison does, from the registers or cells the operands are in.
+  const bool belowRow = fn == rowBelow || fn == rowBelowEq;
+  source first = belowRow ? operand(op.b, regB[i], r10) : operand(op.a, regA[i], r10);
+  if (!first.inRegister) {
+    a.movsd(x0, first.cell);
+    first = {true, x0, {}};
+  }
+  pin(first);
+  const source second = belowRow ? operand(op.a, regA[i], r11) : operand(op.b, regB[i], r11);
+  pinned = 0;
+  flushDirty();
+  if (second.inRegister)
+    a.pd(ucomisd, first.reg, second.reg);
+  else
+    a.pd(ucomisd, first.reg, second.cell);
+  const cond holds = fn == rowBelow || fn == rowAbove ? above : aboveEq;
+  jumpIfTo(static_cast<cond>(holds ^ 1), next.target);
   return true;
 }
 
@@ -904,20 +955,27 @@ void emitter::emitStore(const vmOp& op, int bReg) {
 
 // a = b; the result is b's cell.
 void emitter::emitSet(const vmOp& op) {
+  xmm value = x0;
   if (op.b.isLink()) {
     beforeLinkAccess(op.b);
     linkPointer(rcx, op.b.index);
     a.movsd(x0, mem{rcx});
+  } else if (const source s = operand(op.b, 0, r10); s.inRegister) {
+    value = s.reg;  // stored from where it is
   } else {
-    load(x0, op.b, 0);
+    a.movsd(x0, s.cell);
   }
   if (op.a.isLink()) {
     beforeLinkAccess(op.a);
-    linkPointer(rdx, op.a.index);
-    a.movsd(mem{rdx}, x0);
+    if (op.a.index == linkInR9) {
+      a.movsd(mem{r9}, value);
+    } else {
+      linkPointer(rdx, op.a.index);
+      a.movsd(mem{rdx}, value);
+    }
     if (!linkToMemory[op.a.index]) forgetAll();
   } else {
-    storeCell(op.a, x0);
+    storeCell(op.a, value);
   }
   if (op.out >= 0) {
     if (!op.b.isLink()) cellPointer(rcx, op.b);
@@ -934,31 +992,32 @@ void emitter::emitMem(const vmOp& op, int aReg) {
     writeLink(op.out, rax);
     return;
   }
-  // Fast path: the page exists. Index toInt32(x + 0.00001); cvttsd2si
-  // gives INT32_MIN for anything out of range, which the slow path refuses.
-  // The slow path is emitted after the section's code (emitSlowPaths), so
-  // the fast one runs straight through.
-  memoryRecord* record = &prog.memory->mem;
-  load(x6, op.a, aReg);
-  const slowMemPath path{a.newLabel(), a.newLabel(), cellAt(op.r, rsi), cacheCell, dirtyMask};
-  a.movapd(x0, x6);
+  // Fast path: the access reaches the page it reached last time. Index
+  // toInt32(x + 0.00001); cvttsd2si gives INT32_MIN for anything out of
+  // range, whose page number (64 up) no page cell ever holds. The miss and
+  // slow paths are emitted after the section's code (emitSlowPaths), so the
+  // fast one runs straight through.
+  xmm index = x6;
+  if (const source s = operand(op.a, aReg, r10); s.inRegister)
+    index = s.reg;
+  else
+    a.movsd(x6, s.cell);
+  const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, index, cellAt(op.r, rsi),
+                         cacheCell, dirtyMask};
+  a.movapd(x0, index);
   a.sd(addsd, x0, slot(kIndexBias));
   a.cvttsd2si(rax, x0);
-  a.cmp32(rax, kMemSlots);
-  a.jcc(aboveEq, path.entry);
-  a.mov(rcx, fixedCell(reinterpret_cast<const double*>(&record->pages), rcx));
-  a.test(rcx, rcx);
-  a.jcc(equal, path.entry);
   a.mov(rdx, rax);
   a.shr32(rdx, 14);
-  a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
-  a.test(rcx, rcx);
-  a.jcc(equal, path.entry);
+  a.cmp32(rdx, sitePage(path.site));
+  a.jcc(notEqual, path.entry);
+  a.mov(rcx, sitePointer(path.site));
+  a.bind(path.hit);
   a.and32(rax, kMemPageCells - 1);
   a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
   a.bind(path.back);
   slowPaths.push_back(path);
-  writeLink(op.out, rax);
+  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, rax);
   // The slow path's call may have changed r9 whether or not it is set here.
   linkInR9 = -1;
   if (op.out >= 0) {
@@ -967,24 +1026,61 @@ void emitter::emitMem(const vmOp& op, int aReg) {
   }
 }
 
-// The slow paths of `_mem`: find or refuse the slot through the memory
-// code, with the cache as it was at that access written back before the
-// call and read again after, then back to the fast path's end. x6 still
-// holds the index.
+// The other paths of `_mem`. A miss on another page that exists reads the
+// page table, notes the page in the access's cells and goes back to the
+// hit; otherwise the memory code finds or refuses the slot, with the cache
+// as it was at that access written back before the call and read again
+// after, and the value stack kept in cells across it, then back to the
+// fast path's end. rax holds the index, rdx its page number.
 void emitter::emitSlowPaths() {
   memoryRecord* record = &prog.memory->mem;
   for (const slowMemPath& path : slowPaths) {
+    const label viaCall = a.newLabel();
     a.bind(path.entry);
-    a.movapd(x0, x6);
+    a.cmp32(rax, kMemSlots);
+    a.jcc(aboveEq, viaCall);
+    a.mov(rcx, fixedCell(reinterpret_cast<const double*>(&record->pages), rcx));
+    a.test(rcx, rcx);
+    a.jcc(equal, viaCall);
+    a.mov(rcx, mem{rcx, 0, static_cast<int8_t>(rdx), 3});
+    a.test(rcx, rcx);
+    a.jcc(equal, viaCall);
+    a.mov(sitePage(path.site), rdx);
+    a.mov(sitePointer(path.site), rcx);
+    a.jmp(path.hit);
+    a.bind(viaCall);
+    a.movapd(x0, path.index);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
     cacheCell = path.cells;
     dirtyMask = path.dirty;
     storeDirty();
-    a.movImm(rax, reinterpret_cast<uint64_t>(memSlotOrZero));
+    for (int d = 0; d < stackDepth; d++) a.movsd(stackSave(d), xmm{static_cast<uint8_t>(kFirstStackRegister + d)});
+    a.movImm(rax, reinterpret_cast<uint64_t>(slowPathClobberForced ? memSlotOrZeroClobbering : memSlotOrZero));
     a.call(rax);
+    for (int d = 0; d < stackDepth; d++) a.movsd(xmm{static_cast<uint8_t>(kFirstStackRegister + d)}, stackSave(d));
     reloadCache();
     a.jmp(path.back);
+  }
+}
+
+void emitter::findLinksOnlyInR9() {
+  const size_t n = prog.ops.size();
+  std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
+  linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
+  for (size_t k = 0; k < n; k++) {
+    const vmOp& op = prog.ops[k];
+    if (op.out < 0) continue;
+    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+    writer[op.out] = static_cast<int32_t>(k);
+  }
+  for (size_t k = 0; k < n; k++) {
+    const vmOp& op = prog.ops[k];
+    for (const cellRef* ref : {&op.a, &op.b, &op.c, &op.r}) {
+      if (!ref->isLink()) continue;
+      const int32_t w = writer[ref->index];
+      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref->index] = 0;
+    }
   }
 }
 
@@ -1140,6 +1236,7 @@ void emitter::emitPrologue(label body, label frameTop) {
   for (gpr r : {rbx, rbp, r12, r13, r14, r15}) a.push(r);
   a.subImm(rsp, 8);  // six pushes and the return address: realign to 16
   a.movImm(r13, reinterpret_cast<uint64_t>(base));
+  for (int32_t site = 0; site < memOps; site++) a.movImm32(sitePage(site), -1);
   if (!framed) return;
   a.mov(r12, rdi);
   a.mov(r14, rsi);
@@ -1161,6 +1258,12 @@ void emitter::emitPrologue(label body, label frameTop) {
   a.bind(body);
 }
 
+void emitter::storeSample(const mem& to, const cellRef& from) {
+  const source s = operand(from, 0, r10);
+  if (!s.inRegister) a.movsd(x0, s.cell);
+  a.movsd(to, s.inRegister ? s.reg : x0);
+}
+
 void emitter::emitEpilogue(label frameTop) {
   flushDirty();
   if (framed) {
@@ -1168,10 +1271,8 @@ void emitter::emitEpilogue(label frameTop) {
     a.test(r12, r12);
     a.jcc(equal, exit);
     const cellRef left{cellSpace::fixed, 0, prog.spl0}, right{cellSpace::fixed, 0, prog.spl1};
-    load(x0, right, 0);
-    a.movsd(mem{r12, 0, static_cast<int8_t>(r15), 0}, x0);
-    load(x0, left, 0);
-    a.movsd(mem{r12}, x0);
+    storeSample(mem{r12, 0, static_cast<int8_t>(r15), 0}, right);
+    storeSample(mem{r12}, left);
     a.add(r12, rbp);
     a.dec32(r14);
     a.jcc(notEqual, frameTop);
@@ -1200,8 +1301,8 @@ bool emitter::build() {
     if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
   planRegisters();
   pairTrigOps();
-  slowPaths.reserve(static_cast<size_t>(std::count_if(prog.ops.begin(), prog.ops.end(),
-                                                      [](const vmOp& op) { return op.code == vmOpCode::memIndex; })));
+  findLinksOnlyInR9();
+  slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
   joinOf.assign(n + 1, -1);
@@ -1261,6 +1362,8 @@ bool vmNativeAvailable() { return true; }
 
 void vmNativeForceFarCells(bool on) { farCellsForced = on; }
 
+void vmNativeForceSlowPathClobber(bool on) { slowPathClobberForced = on; }
+
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
@@ -1291,6 +1394,8 @@ compiledCode* buildNativeCode(const vmProgram& program) {
 bool vmNativeAvailable() { return false; }
 
 void vmNativeForceFarCells(bool) {}
+
+void vmNativeForceSlowPathClobber(bool) {}
 
 compiledCode* buildNativeCode(const vmProgram&) { return nullptr; }
 

@@ -22,6 +22,10 @@ bool vmNativeAvailable();
 // through a register, as it must when the variables lie beyond a 32-bit
 // displacement from the code's own cells (which depends on the allocator).
 void vmNativeForceFarCells(bool on);
+// For tests: native code compiled from now on calls the memory code on the
+// slow path of `_mem` through a function that first changes every xmm
+// register but the argument, as any called function may.
+void vmNativeForceSlowPathClobber(bool on);
 // vmCompile with a chosen back end. A back end that cannot take a section
 // leaves it to the portable one.
 compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmBackend backend);

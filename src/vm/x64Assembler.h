@@ -91,6 +91,7 @@ class assembler {
   void test(gpr a, gpr b) { op(true, 0x85, b, a); }
   void add(gpr dst, gpr src) { op(true, 0x01, src, dst); }
   void cmp32(gpr r, int32_t value) { group1(false, 7, r, value); }
+  void cmp32(gpr r, const mem& m) { op(false, 0x3B, r, m); }  // cmp r32, dword [m]
   void and32(gpr r, int32_t value) { group1(false, 4, r, value); }
   void addImm(gpr r, int32_t value) { group1(true, 0, r, value); }
   void subImm(gpr r, int32_t value) { group1(true, 5, r, value); }
