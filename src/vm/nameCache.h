@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -33,10 +34,30 @@ class nameCache {
   struct key {
     uint64_t word[2];
   };
-  static key keyOf(std::string_view name, size_t room);
+  static key keyOf(std::string_view name, size_t room) {
+    key k{};
+    const size_t n = name.size();
+    if (room < 16) {
+      std::memcpy(k.word, name.data(), n);
+      return k;
+    }
+    // One unaligned load of 16 bytes, the characters past the name masked off.
+    std::memcpy(k.word, name.data(), 16);
+    if (n < 8) {
+      k.word[0] &= (uint64_t{1} << (8 * n)) - 1;
+      k.word[1] = 0;
+    } else {
+      k.word[1] &= n == 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    }
+    return k;
+  }
 
   // The answer recorded for `k` in this compile, or nullptr.
-  const token* find(const key& k) const;
+  const token* find(const key& k) const {
+    const entry& e = slots_[slotOf(k)];
+    if (e.generation != generation_ || e.k.word[0] != k.word[0] || e.k.word[1] != k.word[1]) return nullptr;
+    return &e.t;
+  }
   void add(const key& k, const token& t);
 
  private:
@@ -49,7 +70,10 @@ class nameCache {
     token t;
   };
   static constexpr int kSlotBits = 10;
-  static size_t slotOf(const key& k);
+  static size_t slotOf(const key& k) {
+    const uint64_t h = (k.word[0] ^ (k.word[1] * 0xD6E8FEB86659FD93ull)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - kSlotBits));
+  }
   std::unique_ptr<entry[]> slots_;
   uint32_t generation_ = 0;
   bool open_ = false;
