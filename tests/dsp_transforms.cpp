@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "vm/dsp/dsp.h"
@@ -213,6 +215,64 @@ TEST(DspRfft, UnitImpulseGivesOnesEverywhere) {
   for (int j = 0; j < 32; j++) {
     EXPECT_DOUBLE_EQ(a[2 * j], 1) << j;
     EXPECT_DOUBLE_EQ(a[2 * j + 1], j == 0 ? 1 : 0) << j;
+  }
+}
+
+// Above 64 points the kernels run the recursion differently (the 16- and
+// 8-point blocks four at a time in vector lanes) from the paths of 16 to
+// 64 points, and must still round exactly alike. Data confined to the
+// first M points of a longer transform reaches the M-point block at the
+// start unchanged (each pass only adds +0 to it), so the first M outputs
+// are the M-point transform to the bit. For the inverses the zero parts
+// contribute +-0 and the M-point result comes out repeated.
+struct confinedCase {
+  const char* transform;
+  int m, n;
+};
+
+std::vector<double> confinedRun(const confinedCase& c, bool whole) {
+  std::string t = c.transform;
+  int len = whole ? c.m : c.n, slots = t[0] == 'r' || t[1] == 'r' ? len : 2 * len;
+  int used = t[0] == 'r' || t[1] == 'r' ? c.m : 2 * c.m;
+  std::vector<double> a(slots), x = randomSlots(used, 20 + c.m + c.n);
+  if (t == "rfft") {
+    // time order: sample s sits in slot 2s below len/2, else 2(s - len/2) + 1
+    for (int s = 0; s < c.m; s++) {
+      double v = s < c.m / 2 ? x[2 * s] : x[2 * (s - c.m / 2) + 1];
+      a[s < len / 2 ? 2 * s : 2 * (s - len / 2) + 1] = v;
+    }
+  } else {
+    std::copy(x.begin(), x.end(), a.begin());
+  }
+  int k = logOf(len);
+  if (t == "fft") dsp::fftForward(a.data(), k);
+  if (t == "ifft") dsp::fftInverse(a.data(), k);
+  if (t == "rfft") dsp::rfftForward(a.data(), k);
+  if (t == "irfft") dsp::rfftInverse(a.data(), k);
+  if (t == "irfft") {
+    // back to time order, the first M samples
+    std::vector<double> y(c.m);
+    for (int s = 0; s < c.m; s++) y[s] = s < len / 2 ? a[2 * s] : a[2 * (s - len / 2) + 1];
+    return y;
+  }
+  a.resize(used);
+  return a;
+}
+
+TEST(DspLongTransforms, RoundLikeTheShortOnesToTheBit) {
+  const confinedCase cases[] = {
+      {"fft", 16, 128},    {"fft", 32, 1024},  {"fft", 64, 4096},   {"fft", 256, 2048},
+      {"ifft", 16, 128},   {"ifft", 32, 1024}, {"ifft", 64, 4096},  {"ifft", 256, 2048},
+      {"rfft", 64, 128},   {"rfft", 32, 1024}, {"rfft", 64, 4096},  {"rfft", 512, 2048},
+      {"irfft", 64, 128},  {"irfft", 32, 1024}, {"irfft", 64, 4096}, {"irfft", 512, 2048},
+  };
+  for (const confinedCase& c : cases) {
+    std::vector<double> whole = confinedRun(c, true), confined = confinedRun(c, false);
+    ASSERT_EQ(whole.size(), confined.size());
+    for (size_t j = 0; j < whole.size(); j++) {
+      ASSERT_EQ(std::memcmp(&whole[j], &confined[j], sizeof(double)), 0)
+          << c.transform << " of " << c.m << " inside " << c.n << ": slot " << j << " " << whole[j] << " vs " << confined[j];
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "vm/dsp/fftLeafPlan.h"
+
 namespace dsp {
 
 const twiddleTable& twiddles() {
