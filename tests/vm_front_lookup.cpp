@@ -172,3 +172,44 @@ TEST(varTable, FindAgreesWithASearchOfTheStoredNames) {
 }
 
 }  // namespace
+
+// Names met during a compile are answered from a cache; it must give what
+// the lookups give. Within a compile a name of 16 characters can change its
+// meaning: a longer name sharing those 16 characters becomes a variable
+// that then matches it. Between compiles the host may create a variable
+// that shadows a function.
+TEST(vmCompile, NamesMeanWhatTheLookupsSayAtEachUse) {
+  registeredRows rows;
+  const size_t registered = vmRuntimeRows.size();
+  const std::string row16 = "sixteencharsname";
+  builtinRow extra;
+  extra.name = row16.c_str();
+  extra.value1 = [](double a) { return a; };
+  vmRuntimeRows.push_back(extra);
+  vmContext* vm = vmCreate();
+
+  struct step {
+    const char* section;
+    const char* error;  // nullptr: compiles
+  } steps[] = {
+      {"x = sixteencharsname(1); x = sixteencharsname(2)", nullptr},
+      // The 17-character name becomes a variable keyed by the row's name,
+      // so the row is shadowed from the next statement on.
+      {"x = sixteencharsname(1);\nsixteencharsnamez = 2;\nx = sixteencharsname(3)", "Around line 3 "},
+      {"x = sin(1)", nullptr},
+  };
+  for (const step& s : steps) {
+    compiledCode* code = vmCompile(vm, s.section, 0);
+    EXPECT_EQ(code != nullptr, s.error == nullptr) << s.section;
+    if (s.error) {
+      const std::string error = vmGetError(vm) ? vmGetError(vm) : "";
+      EXPECT_NE(error.find(s.error), std::string::npos) << s.section << ": " << error;
+    }
+    vmFreeCode(code);
+  }
+  // The host names a variable `sin`: from the next compile on it shadows the function.
+  ASSERT_NE(vmGetVariable(vm, "sin"), nullptr);
+  EXPECT_EQ(vmCompile(vm, "x = sin(1)", 0), nullptr);
+  vmDestroy(vm);
+  vmRuntimeRows.resize(registered);
+}

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "vm/functionTable.h"
+#include "vm/nameCache.h"
 #include "vm/sharedRegisters.h"
 #include "vm/vmContext.h"
 
@@ -128,7 +129,7 @@ double fractionValue(std::string_view text) {
 
 // Registers first, then the context's variables (which shadow functions),
 // then the function table; anything else becomes a new variable.
-[[gnu::noinline]] token nameToken(vmContext* vm, std::string_view name) {
+token lookUpName(vmContext* vm, std::string_view name) {
   token t;
   t.length = name.size();
   int reg = sharedRegisterNumber(name);
@@ -154,6 +155,17 @@ double fractionValue(std::string_view text) {
   return t;
 }
 
+// `room`: characters that may be read from the name's start.
+[[gnu::noinline]] token nameToken(vmContext* vm, std::string_view name, size_t room) {
+  nameCache& cache = vm->names;
+  if (!cache.isOpen() || name.size() > nameCache::kLongestName) return lookUpName(vm, name);
+  const nameCache::key k = nameCache::keyOf(name, room);
+  if (const token* known = cache.find(k)) return *known;
+  const token t = lookUpName(vm, name);
+  cache.add(k, t);
+  return t;
+}
+
 }  // namespace
 
 token nextToken(vmContext* vm, lexer& lx) {
@@ -168,7 +180,7 @@ token nextToken(vmContext* vm, lexer& lx) {
   } else if (startsName(c)) {
     size_t n = 1;
     while (n < rest.size() && isNameChar(rest[n])) ++n;
-    t = nameToken(vm, rest.substr(0, n));
+    t = nameToken(vm, rest.substr(0, n), rest.size());
   } else if (hasClass(c, kOperator)) {
     t.kind = static_cast<tokenKind>(c);
     t.length = 1;

@@ -33,8 +33,6 @@
 
 #if defined(__x86_64__)
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -46,6 +44,7 @@
 #include <new>
 #include <vector>
 
+#include "vm/codeMemory.h"
 #include "vm/codegen.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
@@ -76,12 +75,8 @@ using entryFn = void (*)(double* frames, int64_t count, int64_t secondOffset, in
 
 struct nativeCode : compiledCode {
   std::unique_ptr<double[]> cells;
-  void* text = nullptr;
-  size_t textSize = 0;
+  codeMemory text;
   entryFn entry = nullptr;
-  ~nativeCode() override {
-    if (text) munmap(text, textSize);
-  }
 };
 
 void runNative(compiledCode* code) { static_cast<nativeCode*>(code)->entry(nullptr, 0, 0, 0); }
@@ -1334,28 +1329,6 @@ bool emitter::build() {
   return a.resolve();
 }
 
-// Code memory is written while writable, then made read+execute: never both.
-bool install(nativeCode& code, const uint8_t* bytes, size_t size) {
-  // Populated at once where the system can: faulting the pages in one by
-  // one costs more.
-#ifdef MAP_POPULATE
-  constexpr int populate = MAP_POPULATE;
-#else
-  constexpr int populate = 0;
-#endif
-  void* text = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
-  if (text == MAP_FAILED) return false;
-  std::memcpy(text, bytes, size);
-  if (mprotect(text, size, PROT_READ | PROT_EXEC) != 0) {
-    munmap(text, size);
-    return false;
-  }
-  code.text = text;
-  code.textSize = size;
-  code.entry = reinterpret_cast<entryFn>(text);
-  return true;
-}
-
 }  // namespace
 
 bool vmNativeAvailable() { return true; }
@@ -1379,7 +1352,8 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
     emitter e(program, cells);
-    if (!e.build() || !install(*code, e.a.code(), e.a.size())) return nullptr;
+    if (!e.build() || !code->text.install(e.a.code(), e.a.size())) return nullptr;
+    code->entry = reinterpret_cast<entryFn>(const_cast<void*>(code->text.text()));
     code->run = runNative;
     if (e.hasFrameLoop()) code->runFrames = runNativeFrames;
     code->backendName = "native";

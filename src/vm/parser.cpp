@@ -131,7 +131,8 @@ class parser {
 
   bool run() {
     for (;;) {
-      token t = nextToken(vm_, lx_);
+      token t;
+      if (!nextOperator(lx_, t, vm_->columnCount)) t = nextToken(vm_, lx_);
       bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
       if (!ok) return fail();
       if (accepted_) return true;

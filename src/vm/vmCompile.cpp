@@ -78,6 +78,7 @@ compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmB
     vm->lines.clear();
     const std::string_view source(text);
     const std::string rewritten = rewriteSource(source, vm->lines);
+    const nameCacheScope names(vm->names);
     vmProgram program;
     program.memory = &vm->memory;
     program.owner = vm->memory.owner;

@@ -5,6 +5,7 @@
 
 #include "vm/lineMap.h"
 #include "vm/memory.h"
+#include "vm/nameCache.h"
 #include "vm/varTable.h"
 
 constexpr int kErrorMessageSize = 256;
@@ -18,6 +19,8 @@ struct vmContext {
   // gave up, or 0. vmCompile resets the column count before each statement.
   int columnCount = 0;
   int errorColumn = 0;
+  // The lexer's answers for names met so far; open during one vmCompile.
+  nameCache names;
 
   // The message of the last failed compile; empty after a good one.
   char error[kErrorMessageSize] = {};

@@ -49,60 +49,6 @@ void assembler::put32(uint32_t v) {
   at += 4;
 }
 
-// REX is left out when it would say nothing: no 64-bit operand size and no
-// register above 7.
-void assembler::rex(bool w, int reg, int index, int base) {
-  const int bits = (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index >= 0 && (index & 8) ? 2 : 0) | (base & 8 ? 1 : 0);
-  if (bits) put(static_cast<uint8_t>(0x40 | bits));
-}
-
-// ModRM (and SIB and displacement) for a memory operand. A base of rbp or
-// r13 has no form without a displacement; a base of rsp or r12 needs a SIB.
-void assembler::modrm(int reg, const mem& m) {
-  const int base = m.base & 7;
-  const bool sib = m.index >= 0 || base == 4;
-  const int mod = m.disp == 0 && base != 5 ? 0 : m.disp >= -128 && m.disp <= 127 ? 1 : 2;
-  put(static_cast<uint8_t>(mod << 6 | (reg & 7) << 3 | (sib ? 4 : base)));
-  if (sib) {
-    const int index = m.index >= 0 ? m.index & 7 : 4;
-    put(static_cast<uint8_t>(m.scale << 6 | index << 3 | base));
-  }
-  if (mod == 1) put(static_cast<uint8_t>(static_cast<int8_t>(m.disp)));
-  if (mod == 2) put32(static_cast<uint32_t>(m.disp));
-}
-
-void assembler::sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
-  room();
-  put(prefix);
-  rex(false, reg, m.index, m.base);
-  put(0x0F);
-  put(opcode);
-  modrm(reg, m);
-}
-
-void assembler::sse(uint8_t prefix, uint8_t opcode, int reg, int rm) {
-  room();
-  put(prefix);
-  rex(false, reg, -1, rm);
-  put(0x0F);
-  put(opcode);
-  modrm(reg, rm);
-}
-
-void assembler::op(bool wide, uint8_t opcode, int reg, const mem& m) {
-  room();
-  rex(wide, reg, m.index, m.base);
-  put(opcode);
-  modrm(reg, m);
-}
-
-void assembler::op(bool wide, uint8_t opcode, int reg, gpr rm) {
-  room();
-  rex(wide, reg, -1, rm);
-  put(opcode);
-  modrm(reg, rm);
-}
-
 // ADD/OR/AND/SUB/CMP... with an immediate: the short form when it fits a byte.
 void assembler::group1(bool wide, int ext, gpr r, int32_t value) {
   const bool small = value >= -128 && value <= 127;

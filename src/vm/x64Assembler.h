@@ -134,13 +134,73 @@ class assembler {
   void grow(size_t bytes);
   void put(uint8_t b) { buf[at++] = b; }
   void put32(uint32_t v);
-  void rex(bool w, int reg, int index, int base);
-  void modrm(int reg, const mem& m);
-  void modrm(int reg, int rm) { put(static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7))); }
-  void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m);
-  void sse(uint8_t prefix, uint8_t opcode, int reg, int rm);
-  void op(bool wide, uint8_t opcode, int reg, const mem& m);
-  void op(bool wide, uint8_t opcode, int reg, gpr rm);
+
+  // The common forms write through a local cursor and store `at` once: a
+  // byte store through the buffer could alias `at` and `buf`, which would
+  // otherwise be reloaded and stored around every byte.
+  uint8_t* cursor() { return buf.get() + at; }
+  void advanceTo(const uint8_t* p) { at = static_cast<size_t>(p - buf.get()); }
+  // REX is left out when it would say nothing: no 64-bit operand size and
+  // no register above 7.
+  static uint8_t* rex(uint8_t* p, bool w, int reg, int index, int base) {
+    const int bits = (w ? 8 : 0) | (reg & 8 ? 4 : 0) | (index >= 0 && (index & 8) ? 2 : 0) | (base & 8 ? 1 : 0);
+    if (bits) *p++ = static_cast<uint8_t>(0x40 | bits);
+    return p;
+  }
+  // ModRM (and SIB and displacement) for a memory operand. A base of rbp or
+  // r13 has no form without a displacement; a base of rsp or r12 needs a SIB.
+  static uint8_t* modrm(uint8_t* p, int reg, const mem& m) {
+    const int base = m.base & 7;
+    const bool sib = m.index >= 0 || base == 4;
+    const int mod = m.disp == 0 && base != 5 ? 0 : m.disp >= -128 && m.disp <= 127 ? 1 : 2;
+    *p++ = static_cast<uint8_t>(mod << 6 | (reg & 7) << 3 | (sib ? 4 : base));
+    if (sib) {
+      const int index = m.index >= 0 ? m.index & 7 : 4;
+      *p++ = static_cast<uint8_t>(m.scale << 6 | index << 3 | base);
+    }
+    if (mod == 1) *p++ = static_cast<uint8_t>(static_cast<int8_t>(m.disp));
+    if (mod == 2) {
+      const uint32_t d = static_cast<uint32_t>(m.disp);
+      for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
+    }
+    return p;
+  }
+  static uint8_t* modrm(uint8_t* p, int reg, int rm) {
+    *p++ = static_cast<uint8_t>(0xC0 | (reg & 7) << 3 | (rm & 7));
+    return p;
+  }
+  void rex(bool w, int reg, int index, int base) { advanceTo(rex(cursor(), w, reg, index, base)); }
+  void modrm(int reg, int rm) { advanceTo(modrm(cursor(), reg, rm)); }
+  void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
+    room();
+    uint8_t* p = cursor();
+    *p++ = prefix;
+    p = rex(p, false, reg, m.index, m.base);
+    *p++ = 0x0F;
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, m));
+  }
+  void sse(uint8_t prefix, uint8_t opcode, int reg, int rm) {
+    room();
+    uint8_t* p = cursor();
+    *p++ = prefix;
+    p = rex(p, false, reg, -1, rm);
+    *p++ = 0x0F;
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, rm));
+  }
+  void op(bool wide, uint8_t opcode, int reg, const mem& m) {
+    room();
+    uint8_t* p = rex(cursor(), wide, reg, m.index, m.base);
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, m));
+  }
+  void op(bool wide, uint8_t opcode, int reg, gpr rm) {
+    room();
+    uint8_t* p = rex(cursor(), wide, reg, -1, rm);
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, rm));
+  }
   void group1(bool wide, int ext, gpr r, int32_t value);
 };
 
