@@ -1110,11 +1110,15 @@ void emitter::findLinksOnlyInR9() {
   }
   for (size_t k = 0; k < n; k++) {
     const vmOp& op = prog.ops[k];
-    for (const cellRef* ref : {&op.a, &op.b, &op.c, &op.r}) {
-      if (!ref->isLink()) continue;
-      const int32_t w = writer[ref->index];
-      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref->index] = 0;
-    }
+    const auto read = [&](const cellRef& ref) {
+      if (!ref.isLink()) return;
+      const int32_t w = writer[ref.index];
+      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref.index] = 0;
+    };
+    read(op.a);
+    read(op.b);
+    read(op.c);
+    read(op.r);
   }
 }
 
