@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Times the three effect kernels in bench/kernels/effects (biquad cascade,
-# modulated delay line, envelope follower with soft clip) rendered over 60 s
+# modulated delay line, envelope follower with soft clip) rendered over 240 s
 # of 48 kHz stereo float audio by the native and the portable back end, next
 # to the same arithmetic in C++ -O2 (bench/kernels/reference.cpp) and LuaJIT
 # (bench/kernels/kernels.lua). Each runs as a whole process; its "empty"
 # kernel's time is subtracted so start-up and file I/O drop out. Also prints
 # how far each output lies from the C++ one, so the race is a fair one.
 #   bash bench/render_kernels.sh        (QUARVELLE=path picks another binary,
-#                                        RUNS=n the number of runs, best kept)
+#                                        RUNS=n the number of runs, best kept,
+#                                        LENGTH=seconds of audio,
+#                                        MODE=wall for wall-clock time)
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 kdir=$src/bench/kernels
 runs=${RUNS:-5}
+length=${LENGTH:-240}
 qv=${QUARVELLE:-$src/build/quarvelle}
 if [[ ! -x $qv ]]; then
   (cd "$src" && bash scripts/build build)
@@ -23,7 +26,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 60 pinknoise vol 0.5
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth "$length" pinknoise vol 0.5
 g++ -O2 -o "$work/reference" "$kdir/reference.cpp"
 
 run_native()   { env -u QUARVELLE_VM "$qv" -root "$kdir" -render "$work/in.wav" "$2" -fx "$1" >/dev/null; }
@@ -31,34 +34,35 @@ run_portable() { QUARVELLE_VM=portable "$qv" -root "$kdir" -render "$work/in.wav
 run_cpp()      { "$work/reference" "$1" "$work/in.wav" "$2"; }
 run_luajit()   { luajit "$kdir/kernels.lua" "$1" "$work/in.wav" "$2"; }
 
-# best IMPL KERNEL: the shortest wall time of $runs runs, in seconds.
-best() {
-  local fastest="" t0 t1 t i
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s.%N)
-    "run_$1" "$2" "$work/$1_$2.wav"
-    t1=$(date +%s.%N)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-    if [[ -z $fastest ]] || awk -v a="$t" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then
-      fastest=$t
-    fi
-  done
-  echo "$fastest"
-}
-
+# Each run is timed by the processor time it used (user + system), which a
+# busy machine disturbs far less than wall time; MODE=wall times the wall
+# clock instead. The runs go round every implementation and kernel in turn,
+# so a burst of load from a neighbour falls on all of them alike, and the
+# fastest of each is kept.
 impls=(native portable cpp luajit)
 kernels=(biquad chorus clip)
 declare -A secs
-for impl in "${impls[@]}"; do
-  for k in empty "${kernels[@]}"; do
-    secs[$impl,$k]=$(best "$impl" "$k")
+TIMEFORMAT='%R %U %S'
+for ((r = 0; r < runs; r++)); do
+  for impl in "${impls[@]}"; do
+    for k in empty "${kernels[@]}"; do
+      out=$( { time "run_$impl" "$k" "$work/${impl}_$k.wav" >/dev/null; } 2>&1)
+      if [[ ${MODE:-cpu} == wall ]]; then
+        t=$(awk '{ printf "%.3f", $1 }' <<<"$out")
+      else
+        t=$(awk '{ printf "%.3f", $2 + $3 }' <<<"$out")
+      fi
+      if [[ -z ${secs[$impl,$k]:-} ]] || awk -v a="$t" -v b="${secs[$impl,$k]}" 'BEGIN { exit !(a < b) }'; then
+        secs[$impl,$k]=$t
+      fi
+    done
   done
 done
 
 dsp() { awk -v a="${secs[$1,$2]}" -v b="${secs[$1,empty]}" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-echo "60 s of 48 kHz stereo float, best of $runs runs, wall seconds"
+echo "$length s of 48 kHz stereo float, best of $runs interleaved runs, ${MODE:-cpu} seconds"
 printf '%-8s | %8s %8s %8s %8s\n' "empty" "${secs[native,empty]}" "${secs[portable,empty]}" \
   "${secs[cpp,empty]}" "${secs[luajit,empty]}"
 echo
