@@ -293,6 +293,18 @@ class emitter {
   uint32_t dirtyMask = 0;
   uint32_t useClock = 0;
   uint32_t pinned = 0;  // xmm registers (bit per id) the current op still reads
+  // Which slot holds a cell, without scanning them all: for each hash h,
+  // the slot (plus one) last given a cell of hash h and how many slots hold
+  // a cell of hash h. Every change to cacheCell goes through setSlot to
+  // keep them; an entry from before the last forgetAll (older `era`) counts
+  // as empty, so forgetting everything stays cheap.
+  struct hashEntry {
+    uint32_t era = 0;
+    uint8_t slot = 0;
+    uint8_t live = 0;
+  };
+  std::array<hashEntry, 512> byHash{};
+  uint32_t era = 1;
 
   // What the cache holds where paths join: at a target reached only by
   // forward jumps, the copies every arriving path agrees on (all clean,
@@ -370,10 +382,22 @@ class emitter {
   void forgetAll() {
     assert(dirtyMask == 0);
     cacheCell.fill(nullptr);
+    ++era;
   }
+  static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15u) >> 55; }
+  void setSlot(size_t i, const double* cell) {
+    if (const double* old = cacheCell[i]) --byHash[hintOf(old)].live;  // a live cell's entry is current
+    cacheCell[i] = cell;
+    if (!cell) return;
+    hashEntry& e = byHash[hintOf(cell)];
+    if (e.era != era) e = {era, 0, 0};
+    ++e.live;
+    e.slot = static_cast<uint8_t>(i + 1);
+  }
+  void setSlots(const cacheState& cells);
+  int slotOf(const double* cell) const;
   void markDirty(const double* cell) {
-    for (size_t i = 0; i < cacheRegs.size(); i++)
-      if (cacheCell[i] == cell) dirtyMask |= 1u << i;
+    if (const int i = slotOf(cell); i >= 0) dirtyMask |= 1u << i;
   }
   void jumpTo(int32_t target) {
     noteJump(target);
@@ -448,13 +472,28 @@ class emitter {
   label stopExit = -1;
 };
 
-int emitter::findCached(const double* cell) {
+void emitter::setSlots(const cacheState& cells) {
+  for (size_t i = 0; i < cells.size(); i++) setSlot(i, cells[i]);
+}
+
+// The slot holding the cell, or -1. A cell sits in one slot at most, so
+// the hinted slot holding it is the slot, and a hash no slot holds means
+// no slot holds the cell; the slots are scanned only when another cell
+// shares its hash.
+int emitter::slotOf(const double* cell) const {
+  const hashEntry& e = byHash[hintOf(cell)];
+  if (e.era != era || !e.live) return -1;
+  if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
   for (size_t i = 0; i < cacheRegs.size(); i++)
-    if (cacheCell[i] == cell) {
-      lastUse[i] = ++useClock;
-      return cacheRegs[i];
-    }
+    if (cacheCell[i] == cell) return static_cast<int>(i);
   return -1;
+}
+
+int emitter::findCached(const double* cell) {
+  const int i = slotOf(cell);
+  if (i < 0) return -1;
+  lastUse[static_cast<size_t>(i)] = ++useClock;
+  return cacheRegs[static_cast<size_t>(i)];
 }
 
 // A register for the cell: a free one, or the one used longest ago (its
@@ -472,7 +511,7 @@ int emitter::claimCache(const double* cell) {
   }
   if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
   dirtyMask &= ~(1u << pick);
-  cacheCell[pick] = cell;
+  setSlot(pick, cell);
   lastUse[pick] = ++useClock;
   return cacheRegs[pick];
 }
@@ -500,7 +539,7 @@ void emitter::enterTarget(size_t i) {
     forgetAll();
   } else {
     for (size_t k = 0; k < cacheCell.size(); k++)
-      if (!fallsIn || cacheCell[k] != joined[j][k]) cacheCell[k] = fallsIn ? nullptr : joined[j][k];
+      if (!fallsIn || cacheCell[k] != joined[j][k]) setSlot(k, fallsIn ? nullptr : joined[j][k]);
   }
   a.bind(labels[i]);
 }
@@ -1047,7 +1086,7 @@ void emitter::emitSlowPaths() {
     a.movapd(x0, path.index);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
-    cacheCell = path.cells;
+    setSlots(path.cells);
     dirtyMask = path.dirty;
     storeDirty();
     for (int d = 0; d < stackDepth; d++) a.movsd(stackSave(d), xmm{static_cast<uint8_t>(kFirstStackRegister + d)});
@@ -1071,11 +1110,15 @@ void emitter::findLinksOnlyInR9() {
   }
   for (size_t k = 0; k < n; k++) {
     const vmOp& op = prog.ops[k];
-    for (const cellRef* ref : {&op.a, &op.b, &op.c, &op.r}) {
-      if (!ref->isLink()) continue;
-      const int32_t w = writer[ref->index];
-      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref->index] = 0;
-    }
+    const auto read = [&](const cellRef& ref) {
+      if (!ref.isLink()) return;
+      const int32_t w = writer[ref.index];
+      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref.index] = 0;
+    };
+    read(op.a);
+    read(op.b);
+    read(op.c);
+    read(op.r);
   }
 }
 
