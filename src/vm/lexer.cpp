@@ -19,28 +19,8 @@ namespace {
 // Function names are short; a longer name is never looked up in the table.
 constexpr size_t kLongestRowName = 100;
 
-// Character classes, one table lookup per character instead of chains of
-// comparisons: lexing runs over every character of every statement.
-enum : unsigned char { kDigit = 1, kHex = 2, kAlpha = 4, kUnderscore = 8, kOperator = 16, kBlank = 32 };
+using namespace lexerChars;
 
-struct charClasses {
-  unsigned char of[256] = {};
-
-  constexpr charClasses() {
-    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit | kHex;
-    for (int c = 'a'; c <= 'z'; ++c) of[c] = kAlpha;
-    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kAlpha;
-    for (int c = 'a'; c <= 'f'; ++c) of[c] |= kHex;
-    for (int c = 'A'; c <= 'F'; ++c) of[c] |= kHex;
-    of[static_cast<unsigned char>('_')] = kUnderscore;
-    for (char c : {'+', '-', '*', '/', '%', '&', '|', '(', ')', ','}) of[static_cast<unsigned char>(c)] = kOperator;
-    of[static_cast<unsigned char>(' ')] = kBlank;
-    of[static_cast<unsigned char>('\t')] = kBlank;
-  }
-};
-constexpr charClasses kClasses;
-
-bool hasClass(char c, unsigned char classes) { return kClasses.of[static_cast<unsigned char>(c)] & classes; }
 bool isDigit(char c) { return hasClass(c, kDigit); }
 bool isHexDigit(char c) { return hasClass(c, kHex); }
 bool startsName(char c) { return hasClass(c, kAlpha | kUnderscore); }

@@ -34,23 +34,41 @@ struct lexer {
 // classified as register, variable, function row, or a new variable.
 token nextToken(vmContext* vm, lexer& lx);
 
+// Character classes, one table lookup per character instead of chains of
+// comparisons: lexing runs over every character of every statement. Shared
+// with the parser's inline operator path below.
+namespace lexerChars {
+enum : unsigned char { kDigit = 1, kHex = 2, kAlpha = 4, kUnderscore = 8, kOperator = 16, kBlank = 32 };
+
+struct charClasses {
+  unsigned char of[256] = {};
+
+  constexpr charClasses() {
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit | kHex;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kAlpha;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kAlpha;
+    for (int c = 'a'; c <= 'f'; ++c) of[c] |= kHex;
+    for (int c = 'A'; c <= 'F'; ++c) of[c] |= kHex;
+    of[static_cast<unsigned char>('_')] = kUnderscore;
+    for (char c : {'+', '-', '*', '/', '%', '&', '|', '(', ')', ','}) of[static_cast<unsigned char>(c)] = kOperator;
+    of[static_cast<unsigned char>(' ')] = kBlank;
+    of[static_cast<unsigned char>('\t')] = kBlank;
+  }
+};
+inline constexpr charClasses kClasses;
+
+inline bool hasClass(char c, unsigned char classes) { return kClasses.of[static_cast<unsigned char>(c)] & classes; }
+}  // namespace lexerChars
+
 // The parser's fast path, inline: steps over blanks and, when the next token
 // is a one-character operator, delivers it as nextToken would, adding 1 to
 // `columnCount`. False, with only blanks consumed, for any other token.
-struct operatorChars {
-  bool is[256] = {};
-  constexpr operatorChars() {
-    for (char c : {'+', '-', '*', '/', '%', '&', '|', '(', ')', ','}) is[static_cast<unsigned char>(c)] = true;
-  }
-};
-inline constexpr operatorChars kOperatorChars;
-
 inline bool nextOperator(lexer& lx, token& t, int& columnCount) {
   const std::string_view text = lx.text;
   size_t pos = lx.pos;
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  while (pos < text.size() && lexerChars::hasClass(text[pos], lexerChars::kBlank)) ++pos;
   lx.pos = pos;
-  if (pos >= text.size() || !kOperatorChars.is[static_cast<unsigned char>(text[pos])]) return false;
+  if (pos >= text.size() || !lexerChars::hasClass(text[pos], lexerChars::kOperator)) return false;
   t.kind = static_cast<tokenKind>(text[pos]);
   t.length = 1;
   lx.pos = pos + 1;
