@@ -59,6 +59,9 @@ namespace {
 
 using namespace x64;
 
+constexpr int kMemPageBits = 14;
+static_assert(1 << kMemPageBits == kMemPageCells);
+
 // The pool at the start of the cells, in 8-byte slots.
 enum poolSlot : int {
   kSignMask = 0,  // 16 bytes: for xorpd
@@ -165,6 +168,17 @@ bool farCellsForced = false;
 bool haveRoundsd() {
   static const bool yes = __builtin_cpu_supports("sse4.1");
   return yes;
+}
+
+// Tests set this to make the SSE forms on a machine with AVX.
+bool sseForced = false;
+
+// The three-operand forms of AVX save the copy of an operand into the
+// result's register; the results are the same to the bit (the scalar lane
+// is computed alike, and the lane above it is never read).
+bool haveAvx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes && !sseForced;
 }
 
 bool inlineValue2(double (*fn)(double, double)) {
@@ -281,6 +295,7 @@ class emitter {
   mem sitePointer(int32_t site) { return slot(pageBase + 2 * site + 1); }
   mem stackSave(int depth) { return slot(pageBase + 2 * memOps + depth); }
   bool framed = false;
+  const bool avx = haveAvx();
   // The link whose address r9 holds: a memory access leaves its slot's
   // address there for the operation reading it, which so waits for no
   // store and reload of the link. Any call or jump target ends it.
@@ -678,6 +693,19 @@ void emitter::emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg)
   if (code == minsd || code == maxsd) std::swap(av, bv);
   const bool aInD = av.inRegister && av.reg.id == d.id;
   const bool bInD = bv.inRegister && bv.reg.id == d.id;
+  if (avx) {
+    xmm first = av.reg;
+    if (!av.inRegister) {
+      first = bInD ? x0 : d;  // b must survive the load of a
+      a.movsd(first, av.cell);
+    }
+    if (bv.inRegister)
+      a.vsd(code, d, first, bv.reg);
+    else
+      a.vsd(code, d, first, bv.cell);
+    finishResult(d, op.r, rReg);
+    return;
+  }
   const xmm w = bInD && !aInD ? x0 : d;  // b must survive the copy of a
   if (av.inRegister)
     a.movapd(w, av.reg);
@@ -701,7 +729,11 @@ void emitter::emitUnary(const vmOp& op, int aReg, int rReg, double (*fn)(double)
     else
       a.movsd(d, av.cell);
   };
-  if (fn == rowSqrt && av.inRegister) {
+  if (avx && av.inRegister && (fn == nullptr || fn == rowAbs || fn == rowSqr || fn == rowSqrt)) {
+    if (fn == nullptr) a.vpd(xorpd, d, av.reg, slot(kSignMask));
+    else if (fn == rowAbs) a.vpd(andpd, d, av.reg, slot(kAbsMask));
+    else a.vsd(fn == rowSqr ? mulsd : sqrtsd, d, av.reg, av.reg);
+  } else if (fn == rowSqrt && av.inRegister) {
     a.sd(sqrtsd, d, av.reg);
   } else if ((fn == rowFloor || fn == rowCeil) && av.inRegister) {
     a.roundsd(d, av.reg, fn == rowFloor ? 9 : 10);
@@ -917,8 +949,9 @@ bool emitter::emitTrigHalf(size_t i) {
     void (*const libSincos)(double, double*, double*) = ::sincos;
     callFunction(reinterpret_cast<const void*>(libSincos));
   }
-  a.movsd(x0, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
-  storeResult(x0, op.r, regR[i]);
+  const xmm d = resultRegister(op.r, regR[i]);
+  a.movsd(d, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
+  finishResult(d, op.r, regR[i]);
   return true;
 }
 
@@ -1068,6 +1101,9 @@ void emitter::emitSet(const vmOp& op) {
     a.movsd(x0, mem{rcx});
   } else if (const source s = operand(op.b, 0, r10); s.inRegister) {
     value = s.reg;  // stored from where it is
+  } else if (!op.a.isLink() && cacheKey(op.a)) {
+    value = resultRegister(op.a, 0);  // straight into the variable's register
+    a.movsd(value, s.cell);
   } else {
     a.movsd(x0, s.cell);
   }
@@ -1110,26 +1146,26 @@ void emitter::emitMem(const vmOp& op, int aReg) {
     a.movsd(x6, s.cell);
   const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, index, cellAt(op.r, rsi),
                          cacheCell, dirtyMask};
-  a.movapd(x0, index);
-  a.sd(addsd, x0, slot(kIndexBias));
-  a.cvttsd2si(rax, x0);
+  if (avx) {
+    a.vsd(addsd, x0, index, slot(kIndexBias));
+  } else {
+    a.movapd(x0, index);
+    a.sd(addsd, x0, slot(kIndexBias));
+  }
+  a.cvttsd2si(rax, x0);  // zero-extends into rax
   a.mov(rdx, rax);
-  a.shr32(rdx, 14);
+  a.shr32(rdx, kMemPageBits);
   a.cmp32(rdx, sitePage(path.site));
   a.jcc(notEqual, path.entry);
   a.mov(rcx, sitePointer(path.site));
   a.bind(path.hit);
-  a.and32(rax, kMemPageCells - 1);
-  a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
+  // The pointer cell holds the page's address less the page's first index
+  // times 8, so the whole index lands in the page without masking.
+  a.lea(r9, mem{rcx, 0, static_cast<int8_t>(rax), 3});
   a.bind(path.back);
   slowPaths.push_back(path);
-  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, rax);
-  // The slow path's call may have changed r9 whether or not it is set here.
-  linkInR9 = -1;
-  if (op.out >= 0) {
-    a.mov(r9, rax);
-    linkInR9 = op.out;
-  }
+  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, r9);
+  linkInR9 = op.out >= 0 ? op.out : -1;
 }
 
 // The other paths of `_mem`. A miss on another page that exists reads the
@@ -1152,6 +1188,8 @@ void emitter::emitSlowPaths() {
     a.test(rcx, rcx);
     a.jcc(equal, viaCall);
     a.mov(sitePage(path.site), rdx);
+    a.shl(rdx, kMemPageBits + 3);
+    a.sub(rcx, rdx);
     a.mov(sitePointer(path.site), rcx);
     a.jmp(path.hit);
     a.bind(viaCall);
@@ -1166,6 +1204,7 @@ void emitter::emitSlowPaths() {
     a.call(rax);
     for (int d = 0; d < stackDepth; d++) a.movsd(xmm{static_cast<uint8_t>(kFirstStackRegister + d)}, stackSave(d));
     reloadCache();
+    a.mov(r9, rax);
     a.jmp(path.back);
   }
 }
@@ -1452,6 +1491,8 @@ void vmNativeForceFarCells(bool on) { farCellsForced = on; }
 
 void vmNativeForceSlowPathClobber(bool on) { slowPathClobberForced = on; }
 
+void vmNativeForceSse(bool on) { sseForced = on; }
+
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
@@ -1485,6 +1526,8 @@ bool vmNativeAvailable() { return false; }
 void vmNativeForceFarCells(bool) {}
 
 void vmNativeForceSlowPathClobber(bool) {}
+
+void vmNativeForceSse(bool) {}
 
 compiledCode* buildNativeCode(const vmProgram&) { return nullptr; }
 
