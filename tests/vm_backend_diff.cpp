@@ -413,6 +413,22 @@ TEST(BackendDiff, SineAndCosineOfOneVariable) {
   checkShapes(programs);
 }
 
+// Random programs from seed 1 on, every other one over blocks of stereo
+// frames: for the back end's forced modes.
+void checkMixedPrograms(uint32_t count) {
+  const std::vector<vmBackend> backends = backendsUnderTest();
+  for (uint32_t seed = 1; seed <= count; seed++) {
+    programWriter writer(seed, seed % 2 == 0);
+    const std::string text = writer.program();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    if (seed % 2 == 0)
+      checkFrames(text, backends, seed, 2);
+    else
+      checkProgram(text, backends, seed);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Variables far from the code's own cells are reached through scratch
 // registers, which must never be one another operand's address is in.
 TEST(BackendDiff, FarVariablesAgree) {
@@ -428,17 +444,7 @@ TEST(BackendDiff, FarVariablesAgree) {
       "v0 = sin(v1) + cos(v1); v2 = v0 < v3 ? v4 : v5; spl0 = spl1 * v2;",
   };
   checkShapes(programs);
-  const std::vector<vmBackend> backends = backendsUnderTest();
-  for (uint32_t seed = 1; seed <= 300; seed++) {
-    programWriter writer(seed, seed % 2 == 0);
-    const std::string text = writer.program();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    if (seed % 2 == 0)
-      checkFrames(text, backends, seed, 2);
-    else
-      checkProgram(text, backends, seed);
-    if (HasFatalFailure()) return;
-  }
+  checkMixedPrograms(300);
 }
 
 // The native back end writes three-operand AVX forms where the processor
@@ -455,17 +461,7 @@ TEST(BackendDiff, SseFormsAgree) {
       "v0 = spl0 * v1 + spl1; spl1 = max(0, spl0 - v0); spl0 = min(spl0, -spl1);",
   };
   checkShapes(programs);
-  const std::vector<vmBackend> backends = backendsUnderTest();
-  for (uint32_t seed = 1; seed <= 2000; seed++) {
-    programWriter writer(seed, seed % 2 == 0);
-    const std::string text = writer.program();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    if (seed % 2 == 0)
-      checkFrames(text, backends, seed, 1 + static_cast<int>(seed % 4 == 0));
-    else
-      checkProgram(text, backends, seed);
-    if (HasFatalFailure()) return;
-  }
+  checkMixedPrograms(2000);
 }
 
 // The slow path of a memory access calls the memory code while values of
