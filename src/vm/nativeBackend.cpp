@@ -208,31 +208,35 @@ struct source {
 
 class emitter {
  public:
-  emitter(const vmProgram& p, double* cells) : prog(p), base(cells) {
+  // The ops that need cells of their own, counted once: each count is a
+  // pass over every op.
+  struct opCounts {
+    int64_t mem = 0, trig = 0;
+    explicit opCounts(const vmProgram& p) {
+      for (const vmOp& op : p.ops) {
+        mem += op.code == vmOpCode::memIndex;
+        trig += isTrig(op);
+      }
+    }
+  };
+  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
     trigBase = zeroSlot + 1;
-    pageBase = trigBase + trigOpCount(prog);
-    memOps = static_cast<int32_t>(memOpCount(prog));
+    trigOps = counts.trig;
+    pageBase = trigBase + trigOps;
+    memOps = static_cast<int32_t>(counts.mem);
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
   // The pool, the program's cells, the zero cell, a cell per sin or cos
   // (two per pair sharing one sincos call), two per `_mem` access for the
   // page it last reached, and room for the value stack across a call.
-  static int64_t cellCount(const vmProgram& p) {
+  static int64_t cellCount(const vmProgram& p, const opCounts& counts) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           trigOpCount(p) + 2 * memOpCount(p) + kStackRegisters;
-  }
-  static int64_t memOpCount(const vmProgram& p) {
-    return std::count_if(p.ops.begin(), p.ops.end(), [](const vmOp& op) { return op.code == vmOpCode::memIndex; });
-  }
-  static int64_t trigOpCount(const vmProgram& p) {
-    int64_t n = 0;
-    for (const vmOp& op : p.ops) n += isTrig(op);
-    return n;
+           counts.trig + 2 * counts.mem + kStackRegisters;
   }
   static bool isTrig(const vmOp& op) {
     if (op.code != vmOpCode::value1 || op.a.space != cellSpace::fixed) return false;
@@ -248,6 +252,7 @@ class emitter {
   const vmProgram& prog;
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
+  int64_t trigOps = 0;
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
   // table. Set afresh on every entry: pages are only freed between runs.
@@ -289,6 +294,12 @@ class emitter {
   // the register is newer than the cell.
   std::vector<uint8_t> cacheRegs;
   std::array<const double*, 16> cacheCell{};
+  // Bit i: slot i holds a cell. Kept by setSlot and forgetAll, so choosing
+  // a register finds a free one without looking at every slot.
+  uint32_t heldMask = 0;
+  // Per xmm register: the bit of the slot it serves, 0 for none; turns the
+  // registers an op reads into the slots it must not take.
+  std::array<uint32_t, 16> slotBitOfReg{};
   std::array<uint32_t, 16> lastUse{};
   uint32_t dirtyMask = 0;
   uint32_t useClock = 0;
@@ -382,13 +393,18 @@ class emitter {
   void forgetAll() {
     assert(dirtyMask == 0);
     cacheCell.fill(nullptr);
+    heldMask = 0;
     ++era;
   }
   static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15u) >> 55; }
   void setSlot(size_t i, const double* cell) {
     if (const double* old = cacheCell[i]) --byHash[hintOf(old)].live;  // a live cell's entry is current
     cacheCell[i] = cell;
-    if (!cell) return;
+    if (!cell) {
+      heldMask &= ~(1u << i);
+      return;
+    }
+    heldMask |= 1u << i;
     hashEntry& e = byHash[hintOf(cell)];
     if (e.era != era) e = {era, 0, 0};
     ++e.live;
@@ -500,14 +516,17 @@ int emitter::findCached(const double* cell) {
 // value written back first when newer than its cell). Never one the current
 // operation still reads.
 int emitter::claimCache(const double* cell) {
+  uint32_t pinnedSlots = 0;
+  for (uint32_t m = pinned; m; m &= m - 1) pinnedSlots |= slotBitOfReg[static_cast<size_t>(__builtin_ctz(m))];
+  const uint32_t open = ((1u << cacheRegs.size()) - 1) & ~pinnedSlots;
   size_t pick = cacheRegs.size();
-  for (size_t i = 0; i < cacheRegs.size(); i++) {
-    if (pinned & (1u << cacheRegs[i])) continue;
-    if (!cacheCell[i]) {
-      pick = i;
-      break;
+  if (const uint32_t free = open & ~heldMask) {
+    pick = static_cast<size_t>(__builtin_ctz(free));
+  } else {
+    for (uint32_t m = open; m; m &= m - 1) {
+      const size_t i = static_cast<size_t>(__builtin_ctz(m));
+      if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
     }
-    if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
   }
   if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
   dirtyMask &= ~(1u << pick);
@@ -730,6 +749,7 @@ void emitter::planRegisters() {
   }
   cacheRegs = {2, 3, 4, 5, 7};
   for (int r = kFirstStackRegister + stackDepth; r < 16; r++) cacheRegs.push_back(static_cast<uint8_t>(r));
+  for (size_t i = 0; i < cacheRegs.size(); i++) slotBitOfReg[cacheRegs[i]] = 1u << i;
 }
 
 // Compares a (in xmm0) with b (in xmm1) for one of the comparison rows;
@@ -812,7 +832,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
 // stays linear.
 void emitter::pairTrigOps() {
   const size_t n = prog.ops.size();
-  if (trigOpCount(prog) < 2) return;
+  if (trigOps < 2) return;
   trigCell.assign(n, -1);
   trigFirst.assign(n, 0);
   std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
@@ -1383,7 +1403,8 @@ void vmNativeForceSlowPathClobber(bool on) { slowPathClobberForced = on; }
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
-    code->cells = std::make_unique<double[]>(static_cast<size_t>(emitter::cellCount(program)));
+    const emitter::opCounts counts(program);
+    code->cells = std::make_unique<double[]>(static_cast<size_t>(emitter::cellCount(program, counts)));
     double* cells = code->cells.get();
     const auto bits = [](double* cell, uint64_t v) { std::memcpy(cell, &v, sizeof v); };
     bits(&cells[kSignMask], 0x8000000000000000ull);
@@ -1394,7 +1415,7 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kOne] = 1.0;
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
-    emitter e(program, cells);
+    emitter e(program, counts, cells);
     if (!e.build() || !code->text.install(e.a.code(), e.a.size())) return nullptr;
     code->entry = reinterpret_cast<entryFn>(const_cast<void*>(code->text.text()));
     code->run = runNative;
