@@ -281,9 +281,12 @@ class emitter {
   void findLinksOnlyInR9();
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
+  // Per temp of the statement: its last reader and operand there, and how
+  // often the statement reads it.
   struct use {
     int32_t op = -1;
     int which = 0;
+    int reads = 0;
   };
   std::vector<use> reader;
   std::vector<int32_t> stack;
@@ -691,14 +694,26 @@ bool emitter::planStatement(size_t first, size_t end) {
   reader.assign(static_cast<size_t>(prog.tempCount), use{});
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
-    if (op.a.space == cellSpace::temp) reader[op.a.index] = {static_cast<int32_t>(k), 1};
-    if (op.b.space == cellSpace::temp) reader[op.b.index] = {static_cast<int32_t>(k), 2};
+    if (op.a.space == cellSpace::temp) {
+      use& u = reader[op.a.index];
+      u.op = static_cast<int32_t>(k);
+      u.which = 1;
+      ++u.reads;
+    }
+    if (op.b.space == cellSpace::temp) {
+      use& u = reader[op.b.index];
+      u.op = static_cast<int32_t>(k);
+      u.which = 2;
+      ++u.reads;
+    }
+    if (op.c.space == cellSpace::temp) ++reader[op.c.index].reads;
   }
   // Whether the value op p makes can live in a register until its reader.
   const auto eligible = [&](size_t p) {
     const vmOp& op = prog.ops[p];
-    if (!producesValue(op) || op.r.space != cellSpace::temp || shape.tempReads[op.r.index] != 1) return false;
+    if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
     const use u = reader[op.r.index];
+    if (u.reads != 1) return false;
     if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
       if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
@@ -743,7 +758,6 @@ void emitter::planRegisters() {
   for (size_t s = 0; s < prog.statementStarts.size(); s++) {
     const size_t first = static_cast<size_t>(prog.statementStarts[s]);
     const size_t end = s + 1 < prog.statementStarts.size() ? static_cast<size_t>(prog.statementStarts[s + 1]) : n;
-    countTempReads(prog, shape, first);
     if (!planStatement(first, end))
       for (size_t k = first; k < end; k++) regA[k] = regB[k] = regR[k] = 0;
   }
