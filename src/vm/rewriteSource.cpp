@@ -99,6 +99,26 @@ constexpr plainChars kPlain;
 
 bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
+// Characters that start only two-character operators (+ - * | & before `=`
+// or their double): alone they are copied like plain ones. Arithmetic is
+// most of a section, and stepping over each such operator on its own would
+// cost a trip through every other case.
+struct pairOnlyChars {
+  bool is[256] = {};
+
+  constexpr pairOnlyChars() {
+    for (const rewriteRow& row : operatorRewriteTable) {
+      const char c = row.first;
+      if (isWhite(c) || inSet(c, "/$();")) continue;
+      bool allPairs = true;
+      for (const rewriteRow& other : operatorRewriteTable)
+        if (other.first == c && other.second == 0) allPairs = false;
+      is[static_cast<unsigned char>(c)] = allPairs;
+    }
+  }
+};
+constexpr pairOnlyChars kPairOnly;
+
 // Where a left operand of class 1 stops, scanning back.
 struct leftClass1Stops {
   bool is[256] = {};
@@ -253,6 +273,10 @@ class rewriter {
   }
 
   char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
+  // c, followed by next, is an operator character that forms no operator.
+  static bool isLoneOperator(char c, char next) {
+    return kPairOnly.is[static_cast<unsigned char>(c)] && !findRow(c, next);
+  }
 
   // Offset of the LF that ends a // comment starting at i, or `end`.
   size_t lineCommentEnd(size_t i, size_t end) const {
@@ -270,14 +294,17 @@ class rewriter {
   void step(frame& f) {
     size_t p = f.pos;
     char c = src_[p];
-    if (isPlain(c)) {
+    char next = at(f, p + 1);
+    if (isPlain(c) || isLoneOperator(c, next)) {
       size_t q = p + 1;
-      while (q < f.end && isPlain(src_[q])) ++q;
+      for (; q < f.end; ++q) {
+        const char d = src_[q];
+        if (!isPlain(d) && !isLoneOperator(d, at(f, q + 1))) break;
+      }
       out_.append(src_.substr(p, q - p));
       f.pos = q;
       return;
     }
-    char next = at(f, p + 1);
     if (c == '/' && next == '/') {
       f.pos = lineCommentEnd(p, f.end);
       return;
