@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vm/lexer.h"
+#include "vm/nameCache.h"
 #include "vm/vmContext.h"
 
 namespace {
@@ -147,7 +148,8 @@ class parser {
   bool run() {
     for (;;) {
       token t;
-      if (!nextOperator(lx_, t, vm_->columnCount)) t = nextToken(vm_, lx_);
+      if (!nextOperator(lx_, t, vm_->columnCount) && !nextKnownName(vm_->names, lx_, t, vm_->columnCount))
+        t = nextToken(vm_, lx_);
       bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
       if (!ok) return fail();
       if (accepted_) return true;
@@ -171,8 +173,10 @@ class parser {
   bool shift(const entry& e) { return stack_.push(e); }
 
   // Nodes are built in place in the statement's list, which the caller
-  // reuses, so adding one never allocates once the list has grown.
-  int leaf(irOp op, int index, double value) {
+  // reuses, so adding one never allocates once the list has grown. Inline:
+  // a leaf is made for most operand tokens, and a call costs as much as
+  // the making.
+  [[gnu::always_inline]] int leaf(irOp op, int index, double value) {
     const int at = static_cast<int>(out_.nodes.size());
     irNode& n = out_.nodes.emplace_back();
     n.op = op;
