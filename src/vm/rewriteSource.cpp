@@ -119,14 +119,24 @@ struct pairOnlyChars {
 };
 constexpr pairOnlyChars kPairOnly;
 
-// Where a left operand of class 1 stops, scanning back.
-struct leftClass1Stops {
-  bool is[256] = {};
-  constexpr leftClass1Stops() {
-    for (char c : {':', ',', ';', '?', '%'}) is[static_cast<unsigned char>(c)] = true;
+// What each character means to a left-operand scan of class 0 or 1,
+// scanning back: one lookup per character, and most are stepped over.
+enum leftScanMark : unsigned char { kLeftStep, kLeftClose, kLeftOpen, kLeftStop };
+struct leftScanMarks {
+  unsigned char of[2][256] = {};
+  constexpr leftScanMarks() {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      if (!(isWhite(ch) || isAlnum(ch) || ch == '_' || ch == '.')) of[0][c] = kLeftStop;
+    }
+    for (char c : {':', ',', ';', '?', '%'}) of[1][static_cast<unsigned char>(c)] = kLeftStop;
+    for (auto& marks : of) {
+      marks[static_cast<unsigned char>(')')] = kLeftClose;
+      marks[static_cast<unsigned char>('(')] = kLeftOpen;
+    }
   }
 };
-constexpr leftClass1Stops kLeftClass1Stops;
+constexpr leftScanMarks kLeftScan;
 
 // The text being rewritten by one (conceptually recursive) call: a range of
 // the source, with its own paren depth and its own start in the output,
@@ -380,19 +390,19 @@ class rewriter {
   // Where the left operand begins in the output: scanning back from its end,
   // over balanced parentheses, up to a character its class stops at.
   size_t leftOperandStart(size_t floor, int leftClass) const {
+    const unsigned char* marks = kLeftScan.of[leftClass];
     size_t i = out_.size();
     int nest = 0;
     for (; i > floor; --i) {
-      char c = out_[i - 1];
-      if (c == ')') {
+      const unsigned char mark = marks[static_cast<unsigned char>(out_[i - 1])];
+      if (mark == kLeftStep) continue;
+      if (mark == kLeftClose) {
         ++nest;
-      } else if (c == '(') {
+      } else if (mark == kLeftOpen) {
         if (nest == 0) break;
         --nest;
       } else if (nest == 0) {
-        bool stop = leftClass == 0 ? !(isWhite(c) || isAlnum(c) || c == '_' || c == '.')
-                                   : kLeftClass1Stops.is[static_cast<unsigned char>(c)];
-        if (stop) break;
+        break;
       }
     }
     return i;
