@@ -559,9 +559,14 @@ void emitter::enterTarget(size_t i) {
   const int32_t j = joinOf[i];
   if (backwardTarget[i] || !hasJoin[j]) {
     forgetAll();
+  } else if (fallsIn) {
+    // Only a slot holding a cell can lose it.
+    for (uint32_t m = heldMask; m; m &= m - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(m));
+      if (cacheCell[k] != joined[j][k]) setSlot(k, nullptr);
+    }
   } else {
-    for (size_t k = 0; k < cacheCell.size(); k++)
-      if (!fallsIn || cacheCell[k] != joined[j][k]) setSlot(k, fallsIn ? nullptr : joined[j][k]);
+    setSlots(joined[j]);
   }
   a.bind(labels[i]);
 }
