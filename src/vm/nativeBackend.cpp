@@ -300,13 +300,13 @@ class emitter {
   // Bit i: slot i holds a cell. Kept by setSlot and forgetAll, so choosing
   // a register finds a free one without looking at every slot.
   uint32_t heldMask = 0;
-  // Per xmm register: the bit of the slot it serves, 0 for none; turns the
-  // registers an op reads into the slots it must not take.
+  // Per xmm register: the bit of the slot it serves, 0 for none; turns a
+  // register an op reads into the slot it must not take.
   std::array<uint32_t, 16> slotBitOfReg{};
   std::array<uint32_t, 16> lastUse{};
   uint32_t dirtyMask = 0;
   uint32_t useClock = 0;
-  uint32_t pinned = 0;  // xmm registers (bit per id) the current op still reads
+  uint32_t pinned = 0;  // cache slots (bit per slot) whose registers the current op still reads
   // Which slot holds a cell, without scanning them all: for each hash h,
   // the slot (plus one) last given a cell of hash h and how many slots hold
   // a cell of hash h. Every change to cacheCell goes through setSlot to
@@ -435,7 +435,7 @@ class emitter {
   bool emitTrigHalf(size_t i);
   void reloadCache();
   void pin(const source& s) {
-    if (s.inRegister) pinned |= 1u << s.reg.id;
+    if (s.inRegister) pinned |= slotBitOfReg[s.reg.id];
   }
   // Before code reads or writes a cell through a run-time address: unless
   // the address can only be a memory slot, it may name a variable.
@@ -519,9 +519,7 @@ int emitter::findCached(const double* cell) {
 // value written back first when newer than its cell). Never one the current
 // operation still reads.
 int emitter::claimCache(const double* cell) {
-  uint32_t pinnedSlots = 0;
-  for (uint32_t m = pinned; m; m &= m - 1) pinnedSlots |= slotBitOfReg[static_cast<size_t>(__builtin_ctz(m))];
-  const uint32_t open = ((1u << cacheRegs.size()) - 1) & ~pinnedSlots;
+  const uint32_t open = ((1u << cacheRegs.size()) - 1) & ~pinned;
   size_t pick = cacheRegs.size();
   if (const uint32_t free = open & ~heldMask) {
     pick = static_cast<size_t>(__builtin_ctz(free));
@@ -627,7 +625,7 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
     a.movsd(cellAt(ref, r11), x);
     return;
   }
-  pinned |= 1u << x.id;
+  pinned |= slotBitOfReg[x.id];
   const xmm r = resultRegister(ref, 0);
   pinned = 0;
   a.movapd(r, x);
