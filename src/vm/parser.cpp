@@ -173,12 +173,19 @@ class parser {
   bool shift(const entry& e) { return stack_.push(e); }
 
   // Nodes are built in place in the statement's list, which the caller
-  // reuses, so adding one never allocates once the list has grown. Inline:
-  // a leaf is made for most operand tokens, and a call costs as much as
-  // the making.
+  // reuses, so adding one never allocates once the list has grown. All of
+  // it inline, growth aside: a node is made for most tokens, and the
+  // library's append, left out of line, cost as much as the making.
+  [[gnu::always_inline]] irNode& newNode() {
+    std::vector<irNode>& nodes = out_.nodes;
+    if (nodes.size() == nodes.capacity()) [[unlikely]]
+      growNodes();
+    return *nodes.insert(nodes.end(), irNode{});
+  }
+  [[gnu::noinline]] void growNodes() { out_.nodes.reserve(2 * out_.nodes.capacity() + 64); }
   [[gnu::always_inline]] int leaf(irOp op, int index, double value) {
     const int at = static_cast<int>(out_.nodes.size());
-    irNode& n = out_.nodes.emplace_back();
+    irNode& n = newNode();
     n.op = op;
     n.index = index;
     n.value = value;
@@ -190,7 +197,7 @@ class parser {
   // where its first operand's does.
   irNode& operation(irOp op, int argCount) {
     ++out_.operationCount;
-    irNode& n = out_.nodes.emplace_back();
+    irNode& n = newNode();
     n.op = op;
     n.argCount = static_cast<uint8_t>(argCount);
     return n;
