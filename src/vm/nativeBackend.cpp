@@ -288,9 +288,22 @@ class emitter {
     int which = 0;
     int reads = 0;
   };
-  std::vector<use> reader;
+  // Entries of reader and inRegister count only when stamped with the
+  // statement being planned, so that no per-statement clearing is needed.
+  struct stampedUse {
+    uint32_t stamp = 0;
+    use u;
+  };
+  uint32_t planStamp = 0;
+  std::vector<stampedUse> reader;
   std::vector<int32_t> stack;
-  std::vector<int8_t> inRegister;
+  std::vector<uint32_t> inRegister;  // the stamp of a statement whose temp is in a register
+  // This statement's use of temp t, made blank when first touched.
+  use& readerOf(int32_t t) {
+    stampedUse& s = reader[static_cast<size_t>(t)];
+    if (s.stamp != planStamp) s = {planStamp, use{}};
+    return s.u;
+  }
 
   // The cell cache (see the top of this file).
   // Slot i holds cacheCell[i] in xmm cacheRegs[i]; bit i of dirtyMask says
@@ -694,28 +707,28 @@ void emitter::jumpIfFalse(xmm x, label to) {
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
 bool emitter::planStatement(size_t first, size_t end) {
-  reader.assign(static_cast<size_t>(prog.tempCount), use{});
+  ++planStamp;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
     if (op.a.space == cellSpace::temp) {
-      use& u = reader[op.a.index];
+      use& u = readerOf(op.a.index);
       u.op = static_cast<int32_t>(k);
       u.which = 1;
       ++u.reads;
     }
     if (op.b.space == cellSpace::temp) {
-      use& u = reader[op.b.index];
+      use& u = readerOf(op.b.index);
       u.op = static_cast<int32_t>(k);
       u.which = 2;
       ++u.reads;
     }
-    if (op.c.space == cellSpace::temp) ++reader[op.c.index].reads;
+    if (op.c.space == cellSpace::temp) ++readerOf(op.c.index).reads;
   }
   // Whether the value op p makes can live in a register until its reader.
   const auto eligible = [&](size_t p) {
     const vmOp& op = prog.ops[p];
     if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
-    const use u = reader[op.r.index];
+    const use u = readerOf(op.r.index);
     if (u.reads != 1) return false;
     if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
@@ -723,12 +736,11 @@ bool emitter::planStatement(size_t first, size_t end) {
     return true;
   };
   stack.clear();  // temps now in registers, bottom first
-  inRegister.assign(static_cast<size_t>(prog.tempCount), 0);
   int deepest = 0;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
-    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index];
-    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index];
+    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index] == planStamp;
+    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index] == planStamp;
     if (bReg) {
       if (stack.empty() || stack.back() != op.b.index) return false;
       regB[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
@@ -741,7 +753,7 @@ bool emitter::planStatement(size_t first, size_t end) {
     }
     if (eligible(k) && stack.size() < kStackRegisters) {
       regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
-      inRegister[op.r.index] = 1;
+      inRegister[op.r.index] = planStamp;
       stack.push_back(op.r.index);
       if (static_cast<int>(stack.size()) > deepest) deepest = static_cast<int>(stack.size());
     }
@@ -758,6 +770,8 @@ void emitter::planRegisters() {
   regA.assign(n, 0);
   regB.assign(n, 0);
   regR.assign(n, 0);
+  reader.assign(static_cast<size_t>(prog.tempCount), stampedUse{});
+  inRegister.assign(static_cast<size_t>(prog.tempCount), 0);
   for (size_t s = 0; s < prog.statementStarts.size(); s++) {
     const size_t first = static_cast<size_t>(prog.statementStarts[s]);
     const size_t end = s + 1 < prog.statementStarts.size() ? static_cast<size_t>(prog.statementStarts[s + 1]) : n;
