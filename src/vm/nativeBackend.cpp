@@ -209,17 +209,20 @@ struct source {
 class emitter {
  public:
   // The ops that need cells of their own, counted once: each count is a
-  // pass over every op.
+  // pass over every op. The sin and cos ops are listed, in order, for the
+  // pairing of sin with cos.
   struct opCounts {
     int64_t mem = 0, trig = 0;
+    std::vector<int32_t> trigAt;
     explicit opCounts(const vmProgram& p) {
-      for (const vmOp& op : p.ops) {
-        mem += op.code == vmOpCode::memIndex;
-        trig += isTrig(op);
+      for (size_t k = 0; k < p.ops.size(); k++) {
+        mem += p.ops[k].code == vmOpCode::memIndex;
+        if (isTrig(p.ops[k])) trigAt.push_back(static_cast<int32_t>(k));
       }
+      trig = static_cast<int64_t>(trigAt.size());
     }
   };
-  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells) {
+  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells), trigAt(counts.trigAt) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
@@ -253,6 +256,7 @@ class emitter {
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
   int64_t trigOps = 0;
+  const std::vector<int32_t>& trigAt;  // the sin and cos ops, in order
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
   // table. Set afresh on every entry: pages are only freed between runs.
@@ -875,8 +879,9 @@ void emitter::pairTrigOps() {
   }
   int32_t next = 0;
   constexpr size_t kLookAhead = 96;
-  for (size_t s = 0; s < n; s++) {
-    if (!isTrig(prog.ops[s]) || trigCell[s] >= 0) continue;
+  for (const int32_t at : trigAt) {
+    const size_t s = static_cast<size_t>(at);
+    if (trigCell[s] >= 0) continue;
     const double* x = prog.ops[s].a.fixed;
     const auto want = vmRowAt(prog.ops[s].row)->value1 == rowSin ? rowCos : rowSin;
     int32_t reachedFrom = -1;  // latest jump into the stretch so far
