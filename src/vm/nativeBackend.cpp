@@ -282,7 +282,7 @@ class emitter {
   // it, which finds the address still in r9 (nothing between can end that),
   // so its cell is never written.
   std::vector<char> linkOnlyInR9;
-  void findLinksOnlyInR9();
+  void classifyLinks();
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
   // Per temp of the statement: its last reader and operand there, and how
@@ -1154,16 +1154,14 @@ void emitter::emitSlowPaths() {
   }
 }
 
-void emitter::findLinksOnlyInR9() {
+// linkToMemory and linkOnlyInR9, in one pass. A read is checked against
+// the writes before it: a link written again later is not kept in r9
+// anyway, so a read that a later write would have failed fails there.
+void emitter::classifyLinks() {
   const size_t n = prog.ops.size();
   std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
+  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
   linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (size_t k = 0; k < n; k++) {
-    const vmOp& op = prog.ops[k];
-    if (op.out < 0) continue;
-    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
-    writer[op.out] = static_cast<int32_t>(k);
-  }
   for (size_t k = 0; k < n; k++) {
     const vmOp& op = prog.ops[k];
     const auto read = [&](const cellRef& ref) {
@@ -1175,6 +1173,10 @@ void emitter::findLinksOnlyInR9() {
     read(op.b);
     read(op.c);
     read(op.r);
+    if (op.out < 0) continue;
+    if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+    writer[op.out] = static_cast<int32_t>(k);
   }
 }
 
@@ -1390,12 +1392,9 @@ void emitter::emitStopExit() {
 bool emitter::build() {
   const size_t n = prog.ops.size();
   analyseProgram(prog, shape);
-  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (const vmOp& op : prog.ops)
-    if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+  classifyLinks();
   planRegisters();
   pairTrigOps();
-  findLinksOnlyInR9();
   slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
