@@ -9,6 +9,9 @@
 #   bash bench/render_kernels.sh        (QUARVELLE=path picks another binary,
 #                                        RUNS=n the number of runs, best kept,
 #                                        LENGTH=seconds of audio,
+#                                        BASELINE=another binary's native
+#                                        back end timed in the same runs,
+#                                        MODE=cpu for user+system time,
 #                                        MODE=wall for wall-clock time)
 set -euo pipefail
 
@@ -33,13 +36,17 @@ run_native()   { env -u QUARVELLE_VM "$qv" -root "$kdir" -render "$work/in.wav" 
 run_portable() { QUARVELLE_VM=portable "$qv" -root "$kdir" -render "$work/in.wav" "$2" -fx "$1" >/dev/null; }
 run_cpp()      { "$work/reference" "$1" "$work/in.wav" "$2"; }
 run_luajit()   { luajit "$kdir/kernels.lua" "$1" "$work/in.wav" "$2"; }
+run_base()     { env -u QUARVELLE_VM "$BASELINE" -root "$kdir" -render "$work/in.wav" "$2" -fx "$1" >/dev/null; }
 
-# Each run is timed by the processor time it used (user + system), which a
-# busy machine disturbs far less than wall time; MODE=wall times the wall
-# clock instead. The runs go round every implementation and kernel in turn,
-# so a burst of load from a neighbour falls on all of them alike, and the
-# fastest of each is kept.
+# Each run is timed by the processor time it spent in user mode, which a
+# busy machine disturbs far less than wall time: the kernels compute there,
+# while the system time is the same file I/O and page faults for every
+# kernel and swings by a tenth of a second from run to run. MODE=cpu adds
+# the system time, MODE=wall times the wall clock instead. The runs go
+# round every implementation and kernel in turn, so a burst of load from a
+# neighbour falls on all of them alike, and the fastest of each is kept.
 impls=(native portable cpp luajit)
+[[ -n ${BASELINE:-} ]] && impls+=(base)
 kernels=(biquad chorus clip)
 declare -A secs
 TIMEFORMAT='%R %U %S'
@@ -47,11 +54,11 @@ for ((r = 0; r < runs; r++)); do
   for impl in "${impls[@]}"; do
     for k in empty "${kernels[@]}"; do
       out=$( { time "run_$impl" "$k" "$work/${impl}_$k.wav" >/dev/null; } 2>&1)
-      if [[ ${MODE:-cpu} == wall ]]; then
-        t=$(awk '{ printf "%.3f", $1 }' <<<"$out")
-      else
-        t=$(awk '{ printf "%.3f", $2 + $3 }' <<<"$out")
-      fi
+      case ${MODE:-user} in
+        wall) t=$(awk '{ printf "%.3f", $1 }' <<<"$out") ;;
+        cpu) t=$(awk '{ printf "%.3f", $2 + $3 }' <<<"$out") ;;
+        *) t=$(awk '{ printf "%.3f", $2 }' <<<"$out") ;;
+      esac
       if [[ -z ${secs[$impl,$k]:-} ]] || awk -v a="$t" -v b="${secs[$impl,$k]}" 'BEGIN { exit !(a < b) }'; then
         secs[$impl,$k]=$t
       fi
@@ -62,7 +69,7 @@ done
 dsp() { awk -v a="${secs[$1,$2]}" -v b="${secs[$1,empty]}" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-echo "$length s of 48 kHz stereo float, best of $runs interleaved runs, ${MODE:-cpu} seconds"
+echo "$length s of 48 kHz stereo float, best of $runs interleaved runs, ${MODE:-user} seconds"
 printf '%-8s | %8s %8s %8s %8s\n' "empty" "${secs[native,empty]}" "${secs[portable,empty]}" \
   "${secs[cpp,empty]}" "${secs[luajit,empty]}"
 echo
@@ -82,3 +89,12 @@ for k in empty "${kernels[@]}"; do
   done
   echo
 done
+if [[ -n ${BASELINE:-} ]]; then
+  echo
+  echo "baseline $BASELINE (native back end), timed in the same runs"
+  printf '%-8s | %8s %8s | %10s %13s\n' kernel baseline native base/C++ native/base
+  for k in "${kernels[@]}"; do
+    b=$(dsp base "$k") n=$(dsp native "$k") c=$(dsp cpp "$k")
+    printf '%-8s | %8s %8s | %10s %13s\n' "$k" "$b" "$n" "$(ratio "$b" "$c")" "$(ratio "$n" "$b")"
+  done
+fi

@@ -38,6 +38,7 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kCycle = 64;
 constexpr int kRounds = 20;
+constexpr int64_t kCycleNs = int64_t{1000000000} * kCycle / kRate;  // 1.33 ms
 constexpr long kRecordFrames = kRate * 60L;  // far more than the test takes
 
 bool onPath(const char* tool) {
@@ -67,11 +68,13 @@ struct engineClient {
   std::vector<float> block = std::vector<float>(8192 * 2);
   long frame = 0;
   std::atomic<int64_t> longestNs{0}, longestWaitNs{0};
+  std::atomic<int> longWaits{0};  // callbacks that found the lock held for a cycle or more
 
-  static void keepLongest(std::atomic<int64_t>& longest, std::chrono::steady_clock::time_point since) {
+  static int64_t keepLongest(std::atomic<int64_t>& longest, std::chrono::steady_clock::time_point since) {
     const int64_t ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
     if (ns > longest.load(std::memory_order_relaxed)) longest.store(ns, std::memory_order_relaxed);
+    return ns;
   }
 
   static int process(jack_nframes_t n, void* arg) {
@@ -80,8 +83,14 @@ struct engineClient {
     if (n > 8192) return 0;
     for (jack_nframes_t i = 0; i < n; i++) self->block[2 * i] = self->block[2 * i + 1] = sent(self->frame + i);
     self->frame += n;
-    { std::lock_guard<std::mutex> probe(self->host->lock); }  // how long the interface kept it
-    keepLongest(self->longestWaitNs, start);
+    // How long the interface kept the lock: timed from a failed try, so a
+    // callback that was itself preempted before it got here (nothing runs
+    // with real-time priority) is not taken for one that waited.
+    if (std::unique_lock<std::mutex> probe(self->host->lock, std::try_to_lock); !probe.owns_lock()) {
+      const auto asked = std::chrono::steady_clock::now();
+      probe.lock();
+      if (keepLongest(self->longestWaitNs, asked) >= kCycleNs) self->longWaits.fetch_add(1);
+    }
     processBlock(self->host, self->block.data(), static_cast<int>(n * 2 * sizeof(float)));
     auto* l = static_cast<float*>(jack_port_get_buffer(self->outL, n));
     auto* r = static_cast<float*>(jack_port_get_buffer(self->outR, n));
@@ -259,6 +268,7 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
   }
   ASSERT_EQ(host.queue.size(), 11u) << host.statusText;
   const int64_t longestCallback = engine.longestNs.load(), longestWait = engine.longestWaitNs.load();
+  const int longWaits = engine.longWaits.load();
   jack_deactivate(engine.client);
   jack_deactivate(rec.client);
 
@@ -272,8 +282,9 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
   }
   std::printf(
       "loads: %.2f s of audio, %d xruns, %d gaps; baseline: %d xruns, %d gaps; longest callback %.3f ms, "
-      "longest wait for the lock %.3f ms\n",
-      double(workFrames) / kRate, workXruns, workGaps, baseXruns, baseGaps, longestCallback / 1e6, longestWait / 1e6);
+      "longest wait for the lock %.3f ms, %d waits of a cycle or more\n",
+      double(workFrames) / kRate, workXruns, workGaps, baseXruns, baseGaps, longestCallback / 1e6, longestWait / 1e6,
+      longWaits);
 
   EXPECT_GT(workFrames, 0);
   // Without real-time priority a busy machine makes the server miss cycles
@@ -285,8 +296,15 @@ TEST(JackRealtime, LoadsAndPresetSwitchesAddNoXrunsOrGaps) {
   // the server's dummy driver waits for a late client more than it drops
   // its cycle: the stall shows most plainly as a callback that waited a
   // whole cycle for the lock, then as gaps; xruns follow less surely.
-  EXPECT_LT(longestWait, int64_t{1000000000} * kCycle / kRate) << "the audio thread waited a whole cycle for the lock";
-  EXPECT_LE(workXruns, baseXruns + 5 + baseXruns / 2);
+  // The wait is timed only when the lock was found held, so it is how long
+  // the interface kept it: compiling under the lock has shown waits of 2.7
+  // to 4.8 ms here, and loading as it should shows none at all.
+  EXPECT_LT(longestWait, kCycleNs) << "the audio thread waited a whole cycle for the lock (" << longWaits
+                                   << " times)";
+  // Xruns come and go with the load of the machine in both stretches alike
+  // (7 more in the work than in the baseline has been seen with nothing
+  // wrong); stalls under the lock have mostly brought several times more.
+  EXPECT_LE(workXruns, 2 * baseXruns + 8);
   EXPECT_LE(workGaps, baseGaps + 5 + baseGaps / 2);
 }
 

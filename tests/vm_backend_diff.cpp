@@ -441,6 +441,33 @@ TEST(BackendDiff, FarVariablesAgree) {
   }
 }
 
+// The native back end writes three-operand AVX forms where the processor
+// has them; the two-operand SSE forms it falls back to must agree as well.
+TEST(BackendDiff, SseFormsAgree) {
+  if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
+  struct sseOnly {
+    sseOnly() { vmNativeForceSse(true); }
+    ~sseOnly() { vmNativeForceSse(false); }
+  } forced;
+  const char* const programs[] = {
+      "x = abs(y) + -y; z = max(y, x) - min(x, y); w = sqr(z) * sqrt(abs(w)); y = 0.5 * (1 - y);",
+      "x = (x = y * 2) + x; y += abs(y); z -= 0.25; z *= z; w = -(w) / (1 + abs(w));",
+      "v0 = spl0 * v1 + spl1; spl1 = max(0, spl0 - v0); spl0 = min(spl0, -spl1);",
+  };
+  checkShapes(programs);
+  const std::vector<vmBackend> backends = backendsUnderTest();
+  for (uint32_t seed = 1; seed <= 2000; seed++) {
+    programWriter writer(seed, seed % 2 == 0);
+    const std::string text = writer.program();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    if (seed % 2 == 0)
+      checkFrames(text, backends, seed, 1 + static_cast<int>(seed % 4 == 0));
+    else
+      checkProgram(text, backends, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // The slow path of a memory access calls the memory code while values of
 // the statement and copies of variables wait in registers; here that call
 // changes every register it may, so a value not kept shows.

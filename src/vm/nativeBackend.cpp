@@ -42,6 +42,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "vm/codeMemory.h"
@@ -57,6 +58,9 @@
 namespace {
 
 using namespace x64;
+
+constexpr int kMemPageBits = 14;
+static_assert(1 << kMemPageBits == kMemPageCells);
 
 // The pool at the start of the cells, in 8-byte slots.
 enum poolSlot : int {
@@ -119,6 +123,30 @@ double* memSlotOrZeroClobbering(memoryRecord* record, double x, double* temp) {
   return memSlotOrZero(record, x, temp);
 }
 
+// The math rows are one-line wrappers of the C library (vm/functionTable.cpp);
+// generated code calls the library routine itself, saving the wrapper's
+// jump and the PLT's on every call. The very same routine runs, so the
+// results are the same to the bit.
+const void* libraryRoutine(double (*fn)(double)) {
+  using f1 = double (*)(double);
+  if (fn == rowSin) return reinterpret_cast<const void*>(static_cast<f1>(::sin));
+  if (fn == rowCos) return reinterpret_cast<const void*>(static_cast<f1>(::cos));
+  if (fn == rowTan) return reinterpret_cast<const void*>(static_cast<f1>(::tan));
+  if (fn == rowAsin) return reinterpret_cast<const void*>(static_cast<f1>(::asin));
+  if (fn == rowAcos) return reinterpret_cast<const void*>(static_cast<f1>(::acos));
+  if (fn == rowAtan) return reinterpret_cast<const void*>(static_cast<f1>(::atan));
+  if (fn == rowExp) return reinterpret_cast<const void*>(static_cast<f1>(::exp));
+  if (fn == rowLog) return reinterpret_cast<const void*>(static_cast<f1>(::log));
+  if (fn == rowLog10) return reinterpret_cast<const void*>(static_cast<f1>(::log10));
+  return reinterpret_cast<const void*>(fn);
+}
+const void* libraryRoutine(double (*fn)(double, double)) {
+  using f2 = double (*)(double, double);
+  if (fn == rowPow) return reinterpret_cast<const void*>(static_cast<f2>(::pow));
+  if (fn == rowAtan2) return reinterpret_cast<const void*>(static_cast<f2>(::atan2));
+  return reinterpret_cast<const void*>(fn);
+}
+
 double callAndResult(double b) { return andResult(b); }
 double callOrResult(double b) { return orResult(b); }
 double callBitAnd(double a, double b) { return opBitAnd(a, b); }
@@ -140,6 +168,17 @@ bool farCellsForced = false;
 bool haveRoundsd() {
   static const bool yes = __builtin_cpu_supports("sse4.1");
   return yes;
+}
+
+// Tests set this to make the SSE forms on a machine with AVX.
+bool sseForced = false;
+
+// The three-operand forms of AVX save the copy of an operand into the
+// result's register; the results are the same to the bit (the scalar lane
+// is computed alike, and the lane above it is never read).
+bool haveAvx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes && !sseForced;
 }
 
 bool inlineValue2(double (*fn)(double, double)) {
@@ -265,6 +304,7 @@ class emitter {
   mem sitePointer(int32_t site) { return slot(pageBase + 2 * site + 1); }
   mem stackSave(int depth) { return slot(pageBase + 2 * memOps + depth); }
   bool framed = false;
+  const bool avx = haveAvx();
   // The link whose address r9 holds: a memory access leaves its slot's
   // address there for the operation reading it, which so waits for no
   // store and reload of the link. Any call or jump target ends it.
@@ -467,6 +507,8 @@ class emitter {
   xmm resultRegister(const cellRef& r, int rReg);
   void finishResult(xmm d, const cellRef& r, int rReg);
   void emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg);
+  // negate for fn == nullptr, else abs, sqr, sqrt, invsqrt, floor or ceil.
+  void emitUnary(const vmOp& op, int aReg, int rReg, double (*fn)(double));
 
   void jumpIfFalse(xmm x, label to);
   void arith(sdOp op, xmm dst, const source& b) {
@@ -482,6 +524,7 @@ class emitter {
   void emitValue(const vmOp& op, int aReg, int bReg, int rReg);
   bool emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg);
   void emitStore(const vmOp& op, int bReg);
+  void emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, double));
   void emitSet(const vmOp& op);
   void emitNative(const vmOp& op);
   void emitMem(const vmOp& op, int aReg);
@@ -630,8 +673,17 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
 source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
   beforeLinkAccess(ref);
   if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
-  if (const double* key = cacheKey(ref)) return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref, scratch))}, {}};
-  return {false, x0, cellAt(ref, scratch)};
+  const double* key = cacheKey(ref);
+  if (!key) return {false, x0, cellAt(ref, scratch)};
+  // A literal not yet in a register is read where it lies, as a memory
+  // operand: most are read once between calls, and a register given to one
+  // would cost a load, a copy and perhaps an eviction.
+  if (ref.space == cellSpace::constant) {
+    const int r = findCached(key);
+    if (r < 0) return {false, x0, cellAt(ref, scratch)};
+    return {true, xmm{static_cast<uint8_t>(r)}, {}};
+  }
+  return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref, scratch))}, {}};
 }
 
 // Writes x to a variable, constant or temp cell (never a link): a variable
@@ -671,15 +723,31 @@ void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
 }
 
 // a op b straight into the result's register where the operands allow.
+// minsd and maxsd take b first: `maxsd b, a` is b > a ? b : a, which is
+// what max(a, b) yields, NaN and signed zeros included.
 void emitter::emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg) {
-  const source av = operand(op.a, aReg, r10);
+  source av = operand(op.a, aReg, r10);
   pin(av);
-  const source bv = operand(op.b, bReg, r11);
+  source bv = operand(op.b, bReg, r11);
   pin(bv);
   const xmm d = resultRegister(op.r, rReg);
   pinned = 0;
+  if (code == minsd || code == maxsd) std::swap(av, bv);
   const bool aInD = av.inRegister && av.reg.id == d.id;
   const bool bInD = bv.inRegister && bv.reg.id == d.id;
+  if (avx) {
+    xmm first = av.reg;
+    if (!av.inRegister) {
+      first = bInD ? x0 : d;  // b must survive the load of a
+      a.movsd(first, av.cell);
+    }
+    if (bv.inRegister)
+      a.vsd(code, d, first, bv.reg);
+    else
+      a.vsd(code, d, first, bv.cell);
+    finishResult(d, op.r, rReg);
+    return;
+  }
   const xmm w = bInD && !aInD ? x0 : d;  // b must survive the copy of a
   if (av.inRegister)
     a.movapd(w, av.reg);
@@ -687,6 +755,43 @@ void emitter::emitArith(sdOp code, const vmOp& op, int aReg, int bReg, int rReg)
     a.movsd(w, av.cell);
   arith(code, w, bv);
   a.movapd(d, w);
+  finishResult(d, op.r, rReg);
+}
+
+// A one-operand op computed in the result's register: the operand copied
+// there (or read in place by sqrtsd and roundsd), then changed there.
+void emitter::emitUnary(const vmOp& op, int aReg, int rReg, double (*fn)(double)) {
+  const source av = operand(op.a, aReg, r10);
+  pin(av);
+  const xmm d = resultRegister(op.r, rReg);
+  pinned = 0;
+  const auto copyIn = [&] {
+    if (av.inRegister)
+      a.movapd(d, av.reg);
+    else
+      a.movsd(d, av.cell);
+  };
+  if (avx && av.inRegister && (fn == nullptr || fn == rowAbs || fn == rowSqr || fn == rowSqrt)) {
+    if (fn == nullptr) a.vpd(xorpd, d, av.reg, slot(kSignMask));
+    else if (fn == rowAbs) a.vpd(andpd, d, av.reg, slot(kAbsMask));
+    else a.vsd(fn == rowSqr ? mulsd : sqrtsd, d, av.reg, av.reg);
+  } else if (fn == rowSqrt && av.inRegister) {
+    a.sd(sqrtsd, d, av.reg);
+  } else if ((fn == rowFloor || fn == rowCeil) && av.inRegister) {
+    a.roundsd(d, av.reg, fn == rowFloor ? 9 : 10);
+  } else if (fn == rowInvsqrt) {
+    copyIn();
+    a.sd(sqrtsd, x1, d);
+    a.movsd(d, slot(kOne));
+    a.sd(divsd, d, x1);
+  } else {
+    copyIn();
+    if (fn == nullptr) a.pd(xorpd, d, slot(kSignMask));
+    else if (fn == rowAbs) a.pd(andpd, d, slot(kAbsMask));
+    else if (fn == rowSqr) a.sd(mulsd, d, d);
+    else if (fn == rowSqrt) a.sd(sqrtsd, d, d);
+    else a.roundsd(d, d, fn == rowFloor ? 9 : 10);
+  }
   finishResult(d, op.r, rReg);
 }
 
@@ -813,14 +918,12 @@ bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
   if (!row) return false;
   if (op.code == vmOpCode::value2 && inlineValue2(row->value2)) {
     const auto fn = row->value2;
-    load(x0, op.a, aReg);
-    load(x1, op.b, bReg);
     if (fn == rowMin || fn == rowMax) {
-      // minsd b, a yields (b < a) ? b : a, which is a > b ? b : a.
-      a.sd(fn == rowMin ? minsd : maxsd, x1, x0);
-      storeResult(x1, op.r, rReg);
+      emitArith(fn == rowMin ? minsd : maxsd, op, aReg, bReg, rReg);
       return true;
     }
+    load(x0, op.a, aReg);
+    load(x1, op.b, bReg);
     a.setcc(emitComparison(fn), rax);
     a.movzxByte(rax, rax);
     a.cvtsi2sd(x0, rax);
@@ -828,22 +931,7 @@ bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
     return true;
   }
   if (op.code == vmOpCode::value1 && inlineValue1(row->value1)) {
-    const auto fn = row->value1;
-    load(x0, op.a, aReg);
-    if (fn == rowAbs) {
-      a.pd(andpd, x0, slot(kAbsMask));
-    } else if (fn == rowSqr) {
-      a.sd(mulsd, x0, x0);
-    } else if (fn == rowSqrt) {
-      a.sd(sqrtsd, x0, x0);
-    } else if (fn == rowFloor || fn == rowCeil) {
-      a.roundsd(x0, x0, fn == rowFloor ? 9 : 10);
-    } else {
-      a.sd(sqrtsd, x1, x0);
-      a.movsd(x0, slot(kOne));
-      a.sd(divsd, x0, x1);
-    }
-    storeResult(x0, op.r, rReg);
+    emitUnary(op, aReg, rReg, row->value1);
     return true;
   }
   return false;
@@ -917,8 +1005,9 @@ bool emitter::emitTrigHalf(size_t i) {
     void (*const libSincos)(double, double*, double*) = ::sincos;
     callFunction(reinterpret_cast<const void*>(libSincos));
   }
-  a.movsd(x0, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
-  storeResult(x0, op.r, regR[i]);
+  const xmm d = resultRegister(op.r, regR[i]);
+  a.movsd(d, vmRowAt(op.row)->value1 == rowSin ? sine : cosine);
+  finishResult(d, op.r, regR[i]);
   return true;
 }
 
@@ -972,9 +1061,7 @@ void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
     return;
   }
   if (op.code == vmOpCode::negate) {
-    load(x0, op.a, aReg);
-    a.pd(xorpd, x0, slot(kSignMask));
-    storeResult(x0, op.r, rReg);
+    emitUnary(op, aReg, rReg, nullptr);
     return;
   }
   if (emitInlineValue(op, aReg, bReg, rReg)) return;
@@ -986,14 +1073,34 @@ void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
   } else if (op.code == vmOpCode::value1) {
     fn = row->value1 == rowSign  ? reinterpret_cast<const void*>(callSign)
          : row->value1 == rowNot ? reinterpret_cast<const void*>(callNot)
-                                 : reinterpret_cast<const void*>(row->value1);
+                                 : libraryRoutine(row->value1);
   } else {
-    fn = row->value2 == rowMod ? reinterpret_cast<const void*>(callMod) : reinterpret_cast<const void*>(row->value2);
+    fn = row->value2 == rowMod ? reinterpret_cast<const void*>(callMod) : libraryRoutine(row->value2);
   }
   if (op.code != vmOpCode::value1) load(x1, op.b, bReg);
   load(x0, op.a, aReg);
   callFunction(fn);
   storeResult(x0, op.r, rReg);
+}
+
+sdOp storeCode(double (*fn)(double, double)) {
+  return fn == opMul ? mulsd : fn == opDiv ? divsd : fn == opSub ? subsd : addsd;
+}
+
+// a op= b on a variable or constant the cell cache holds: computed in its
+// register and written back later, like any assignment.
+void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, double)) {
+  const double* key = cacheKey(op.a);
+  const xmm d{static_cast<uint8_t>(cachedValue(key, op.a, r10))};
+  pinned |= 1u << d.id;
+  const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
+  pinned = 0;
+  arith(storeCode(fn), d, bv);
+  markDirty(key);
+  if (op.out >= 0) {
+    cellPointer(rax, op.a);
+    writeLink(op.out, rax);
+  }
 }
 
 // a = fn(a, b). A cell named by a link may be any variable, so after
@@ -1003,6 +1110,10 @@ void emitter::emitStore(const vmOp& op, int bReg) {
   const auto fn = vmRowAt(op.row)->value2;
   const bool viaLink = op.a.isLink();
   beforeLinkAccess(op.a);
+  if (!viaLink && inlineStore(fn) && cacheKey(op.a)) {
+    emitStoreInPlace(op, bReg, fn);
+    return;
+  }
   if (bReg) a.movapd(x1, xmm{static_cast<uint8_t>(bReg)});
   if (viaLink) {
     linkPointer(rbx, op.a.index);
@@ -1011,13 +1122,7 @@ void emitter::emitStore(const vmOp& op, int bReg) {
     load(x0, op.a, 0);
   }
   if (inlineStore(fn)) {
-    static constexpr struct {
-      double (*fn)(double, double);
-      sdOp code;
-    } ops[] = {{opMul, mulsd}, {opDiv, divsd}, {opAdd, addsd}, {opSub, subsd}};
-    sdOp code = addsd;
-    for (const auto& o : ops)
-      if (o.fn == fn) code = o.code;
+    const sdOp code = storeCode(fn);
     if (bReg)
       a.sd(code, x0, x1);
     else
@@ -1027,7 +1132,7 @@ void emitter::emitStore(const vmOp& op, int bReg) {
     const void* f = fn == opBitAnd ? reinterpret_cast<const void*>(callBitAnd)
                     : fn == opBitOr ? reinterpret_cast<const void*>(callBitOr)
                     : fn == rowMod  ? reinterpret_cast<const void*>(callMod)
-                                    : reinterpret_cast<const void*>(fn);
+                                    : libraryRoutine(fn);
     callFunction(f);
   }
   if (viaLink) {
@@ -1052,6 +1157,9 @@ void emitter::emitSet(const vmOp& op) {
     a.movsd(x0, mem{rcx});
   } else if (const source s = operand(op.b, 0, r10); s.inRegister) {
     value = s.reg;  // stored from where it is
+  } else if (!op.a.isLink() && cacheKey(op.a)) {
+    value = resultRegister(op.a, 0);  // straight into the variable's register
+    a.movsd(value, s.cell);
   } else {
     a.movsd(x0, s.cell);
   }
@@ -1094,26 +1202,26 @@ void emitter::emitMem(const vmOp& op, int aReg) {
     a.movsd(x6, s.cell);
   const slowMemPath path{a.newLabel(), a.newLabel(), a.newLabel(), memSites++, index, cellAt(op.r, rsi),
                          cacheCell, dirtyMask};
-  a.movapd(x0, index);
-  a.sd(addsd, x0, slot(kIndexBias));
-  a.cvttsd2si(rax, x0);
+  if (avx) {
+    a.vsd(addsd, x0, index, slot(kIndexBias));
+  } else {
+    a.movapd(x0, index);
+    a.sd(addsd, x0, slot(kIndexBias));
+  }
+  a.cvttsd2si(rax, x0);  // zero-extends into rax
   a.mov(rdx, rax);
-  a.shr32(rdx, 14);
+  a.shr32(rdx, kMemPageBits);
   a.cmp32(rdx, sitePage(path.site));
   a.jcc(notEqual, path.entry);
   a.mov(rcx, sitePointer(path.site));
   a.bind(path.hit);
-  a.and32(rax, kMemPageCells - 1);
-  a.lea(rax, mem{rcx, 0, static_cast<int8_t>(rax), 3});
+  // The pointer cell holds the page's address less the page's first index
+  // times 8, so the whole index lands in the page without masking.
+  a.lea(r9, mem{rcx, 0, static_cast<int8_t>(rax), 3});
   a.bind(path.back);
   slowPaths.push_back(path);
-  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, rax);
-  // The slow path's call may have changed r9 whether or not it is set here.
-  linkInR9 = -1;
-  if (op.out >= 0) {
-    a.mov(r9, rax);
-    linkInR9 = op.out;
-  }
+  if (op.out >= 0 && !linkOnlyInR9[op.out]) writeLink(op.out, r9);
+  linkInR9 = op.out >= 0 ? op.out : -1;
 }
 
 // The other paths of `_mem`. A miss on another page that exists reads the
@@ -1136,6 +1244,8 @@ void emitter::emitSlowPaths() {
     a.test(rcx, rcx);
     a.jcc(equal, viaCall);
     a.mov(sitePage(path.site), rdx);
+    a.shl(rdx, kMemPageBits + 3);
+    a.sub(rcx, rdx);
     a.mov(sitePointer(path.site), rcx);
     a.jmp(path.hit);
     a.bind(viaCall);
@@ -1150,6 +1260,7 @@ void emitter::emitSlowPaths() {
     a.call(rax);
     for (int d = 0; d < stackDepth; d++) a.movsd(xmm{static_cast<uint8_t>(kFirstStackRegister + d)}, stackSave(d));
     reloadCache();
+    a.mov(r9, rax);
     a.jmp(path.back);
   }
 }
@@ -1435,6 +1546,8 @@ void vmNativeForceFarCells(bool on) { farCellsForced = on; }
 
 void vmNativeForceSlowPathClobber(bool on) { slowPathClobberForced = on; }
 
+void vmNativeForceSse(bool on) { sseForced = on; }
+
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
@@ -1469,6 +1582,8 @@ bool vmNativeAvailable() { return false; }
 void vmNativeForceFarCells(bool) {}
 
 void vmNativeForceSlowPathClobber(bool) {}
+
+void vmNativeForceSse(bool) {}
 
 compiledCode* buildNativeCode(const vmProgram&) { return nullptr; }
 

@@ -26,6 +26,9 @@ void vmNativeForceFarCells(bool on);
 // slow path of `_mem` through a function that first changes every xmm
 // register but the argument, as any called function may.
 void vmNativeForceSlowPathClobber(bool on);
+// For tests: native code compiled from now on uses only the two-operand SSE
+// forms, as on a processor without AVX.
+void vmNativeForceSse(bool on);
 // vmCompile with a chosen back end. A back end that cannot take a section
 // leaves it to the portable one.
 compiledCode* vmCompileWith(vmContext* vm, const char* text, int lineOffset, vmBackend backend);

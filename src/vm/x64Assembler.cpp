@@ -102,6 +102,11 @@ void assembler::shr32(gpr r, uint8_t count) {
   put(count);
 }
 
+void assembler::shl(gpr r, uint8_t count) {
+  op(true, 0xC1, 4, r);
+  put(count);
+}
+
 void assembler::cmp(const mem& m, int32_t value) {
   const bool small = value >= -128 && value <= 127;
   op(true, small ? 0x83 : 0x81, 7, m);

@@ -75,6 +75,12 @@ class assembler {
   // roundsd dst, src, mode (SSE4.1): 9 floors, 10 ceils, both without the
   // precision exception.
   void roundsd(xmm dst, xmm src, uint8_t mode);
+  // AVX three-operand forms (VEX-128): dst = src1 op src2, so neither
+  // operand has to be copied into the destination first. The lane above the
+  // scalar comes from src1 and is never read.
+  void vsd(sdOp op, xmm dst, xmm src1, xmm src2) { vex(3, op, dst.id, src1.id, -1, src2.id); }
+  void vsd(sdOp op, xmm dst, xmm src1, const mem& src2) { vex(3, op, dst.id, src1.id, src2); }
+  void vpd(pdOp op, xmm dst, xmm src1, const mem& src2) { vex(1, op, dst.id, src1.id, src2); }
   void cvtsi2sd(xmm dst, gpr src32) { sse(0xF2, 0x2A, dst.id, src32); }
   void cvttsd2si(gpr dst32, xmm src) { sse(0xF2, 0x2C, dst32, src.id); }
 
@@ -96,6 +102,8 @@ class assembler {
   void addImm(gpr r, int32_t value) { group1(true, 0, r, value); }
   void subImm(gpr r, int32_t value) { group1(true, 5, r, value); }
   void shr32(gpr r, uint8_t count);
+  void shl(gpr r, uint8_t count);
+  void sub(gpr dst, gpr src) { op(true, 0x29, src, dst); }
   void dec32(gpr r) { op(false, 0xFF, gpr(1), r); }
   void inc(const mem& m) { op(true, 0xFF, gpr(0), m); }
   void dec(const mem& m) { op(true, 0xFF, gpr(1), m); }
@@ -211,6 +219,34 @@ class assembler {
     *p++ = 0x0F;
     *p++ = opcode;
     advanceTo(modrm(p, reg, rm));
+  }
+  // VEX prefix of a 0F-map instruction with W=0 and L=0; pp 1 stands for
+  // 66, 3 for F2. The two-byte form serves when no index or base register
+  // above 7 needs its extension bit.
+  static uint8_t* vexPrefix(uint8_t* p, int pp, int reg, int src1, int index, int base) {
+    const int notR = reg & 8 ? 0 : 0x80, notV = (~src1 & 15) << 3;
+    const bool x = index >= 0 && (index & 8), b = base & 8;
+    if (!x && !b) {
+      *p++ = 0xC5;
+      *p++ = static_cast<uint8_t>(notR | notV | pp);
+      return p;
+    }
+    *p++ = 0xC4;
+    *p++ = static_cast<uint8_t>(notR | (x ? 0 : 0x40) | (b ? 0 : 0x20) | 1);
+    *p++ = static_cast<uint8_t>(notV | pp);
+    return p;
+  }
+  void vex(int pp, uint8_t opcode, int reg, int src1, int index, int rm) {
+    room();
+    uint8_t* p = vexPrefix(cursor(), pp, reg, src1, index, rm);
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, rm));
+  }
+  void vex(int pp, uint8_t opcode, int reg, int src1, const mem& m) {
+    room();
+    uint8_t* p = vexPrefix(cursor(), pp, reg, src1, m.index, m.base);
+    *p++ = opcode;
+    advanceTo(modrm(p, reg, m));
   }
   void op(bool wide, uint8_t opcode, int reg, const mem& m) {
     room();
