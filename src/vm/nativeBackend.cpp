@@ -1092,7 +1092,7 @@ sdOp storeCode(double (*fn)(double, double)) {
 void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, double)) {
   const double* key = cacheKey(op.a);
   const xmm d{static_cast<uint8_t>(cachedValue(key, op.a, r10))};
-  pinned |= 1u << d.id;
+  pinned |= slotBitOfReg[d.id];
   const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
   pinned = 0;
   arith(storeCode(fn), d, bv);
