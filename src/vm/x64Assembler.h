@@ -246,7 +246,7 @@ class assembler {
     room();
     uint8_t* p = vexPrefix(cursor(), pp, reg, src1, m.index, m.base);
     *p++ = opcode;
-    advanceTo(modrm(p, reg, m));
+    advanceTo(isCell(m) ? cellModrm(p, reg, m.disp) : modrm(p, reg, m));
   }
   void op(bool wide, uint8_t opcode, int reg, const mem& m) {
     room();
