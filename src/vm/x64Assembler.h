@@ -195,7 +195,9 @@ class assembler {
     for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
     return p;
   }
-  void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
+  // Inline everywhere: the back end's most frequent form, whose call cost
+  // about as much as its encoding.
+  [[gnu::always_inline]] void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
     room();
     uint8_t* p = cursor();
     *p++ = prefix;
