@@ -195,8 +195,9 @@ class assembler {
     for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
     return p;
   }
-  // Inline everywhere: the back end's most frequent form, whose call cost
-  // about as much as its encoding.
+  // This and op with a memory operand are inline everywhere: the back
+  // end's most frequent forms, whose calls cost about as much as their
+  // encoding.
   [[gnu::always_inline]] void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
     room();
     uint8_t* p = cursor();
@@ -250,7 +251,7 @@ class assembler {
     *p++ = opcode;
     advanceTo(isCell(m) ? cellModrm(p, reg, m.disp) : modrm(p, reg, m));
   }
-  void op(bool wide, uint8_t opcode, int reg, const mem& m) {
+  [[gnu::always_inline]] void op(bool wide, uint8_t opcode, int reg, const mem& m) {
     room();
     if (isCell(m)) {
       uint8_t* p = cursor();
