@@ -61,14 +61,16 @@ inline bool hasClass(char c, unsigned char classes) { return kClasses.of[static_
 }  // namespace lexerChars
 
 // The parser's fast path, inline: steps over blanks and, when the next token
-// is a one-character operator, delivers it as nextToken would, adding 1 to
-// `columnCount`. False, with only blanks consumed, for any other token.
+// is a one-character operator or the end, delivers it as nextToken would,
+// adding its length to `columnCount`. False, with only blanks consumed, for
+// any other token. `t` must hold a default token.
 inline bool nextOperator(lexer& lx, token& t, int& columnCount) {
   const std::string_view text = lx.text;
   size_t pos = lx.pos;
   while (pos < text.size() && lexerChars::hasClass(text[pos], lexerChars::kBlank)) ++pos;
   lx.pos = pos;
-  if (pos >= text.size() || !lexerChars::hasClass(text[pos], lexerChars::kOperator)) return false;
+  if (pos >= text.size()) return true;  // the end, as t already says
+  if (!lexerChars::hasClass(text[pos], lexerChars::kOperator)) return false;
   t.kind = static_cast<tokenKind>(text[pos]);
   t.length = 1;
   lx.pos = pos + 1;

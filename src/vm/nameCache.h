@@ -79,6 +79,25 @@ class nameCache {
   bool open_ = false;
 };
 
+// The parser's fast path for names, inline: after nextOperator has stepped
+// over blanks, a name answered by the cache is delivered as nextToken would
+// deliver it, adding its length to `columnCount`. False, with nothing
+// consumed, for anything else, which nextToken then takes.
+inline bool nextKnownName(const nameCache& cache, lexer& lx, token& t, int& columnCount) {
+  using namespace lexerChars;
+  const std::string_view rest = lx.text.substr(lx.pos);
+  if (rest.empty() || !hasClass(rest[0], kAlpha | kUnderscore) || !cache.isOpen()) return false;
+  size_t n = 1;
+  while (n < rest.size() && hasClass(rest[n], kAlpha | kUnderscore | kDigit)) ++n;
+  if (n > nameCache::kLongestName) return false;
+  const token* known = cache.find(nameCache::keyOf(rest.substr(0, n), rest.size()));
+  if (!known) return false;
+  t = *known;
+  lx.pos += n;
+  columnCount += static_cast<int>(n);
+  return true;
+}
+
 // Opens a context's name cache for the length of one compile.
 class nameCacheScope {
  public:

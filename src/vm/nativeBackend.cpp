@@ -247,31 +247,38 @@ struct source {
 
 class emitter {
  public:
-  emitter(const vmProgram& p, double* cells) : prog(p), base(cells) {
+  // The ops that need cells of their own, counted once: each count is a
+  // pass over every op. The sin and cos ops are listed, in order, for the
+  // pairing of sin with cos.
+  struct opCounts {
+    int64_t mem = 0, trig = 0;
+    std::vector<int32_t> trigAt;
+    explicit opCounts(const vmProgram& p) {
+      for (size_t k = 0; k < p.ops.size(); k++) {
+        mem += p.ops[k].code == vmOpCode::memIndex;
+        if (isTrig(p.ops[k])) trigAt.push_back(static_cast<int32_t>(k));
+      }
+      trig = static_cast<int64_t>(trigAt.size());
+    }
+  };
+  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells), trigAt(counts.trigAt) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
     trigBase = zeroSlot + 1;
-    pageBase = trigBase + trigOpCount(prog);
-    memOps = static_cast<int32_t>(memOpCount(prog));
+    trigOps = counts.trig;
+    pageBase = trigBase + trigOps;
+    memOps = static_cast<int32_t>(counts.mem);
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
   // The pool, the program's cells, the zero cell, a cell per sin or cos
   // (two per pair sharing one sincos call), two per `_mem` access for the
   // page it last reached, and room for the value stack across a call.
-  static int64_t cellCount(const vmProgram& p) {
+  static int64_t cellCount(const vmProgram& p, const opCounts& counts) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           trigOpCount(p) + 2 * memOpCount(p) + kStackRegisters;
-  }
-  static int64_t memOpCount(const vmProgram& p) {
-    return std::count_if(p.ops.begin(), p.ops.end(), [](const vmOp& op) { return op.code == vmOpCode::memIndex; });
-  }
-  static int64_t trigOpCount(const vmProgram& p) {
-    int64_t n = 0;
-    for (const vmOp& op : p.ops) n += isTrig(op);
-    return n;
+           counts.trig + 2 * counts.mem + kStackRegisters;
   }
   static bool isTrig(const vmOp& op) {
     if (op.code != vmOpCode::value1 || op.a.space != cellSpace::fixed) return false;
@@ -287,6 +294,8 @@ class emitter {
   const vmProgram& prog;
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
+  int64_t trigOps = 0;
+  const std::vector<int32_t>& trigAt;  // the sin and cos ops, in order
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
   // table. Set afresh on every entry: pages are only freed between runs.
@@ -313,26 +322,48 @@ class emitter {
   // it, which finds the address still in r9 (nothing between can end that),
   // so its cell is never written.
   std::vector<char> linkOnlyInR9;
-  void findLinksOnlyInR9();
+  void classifyLinks();
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
+  // Per temp of the statement: its last reader and operand there, and how
+  // often the statement reads it.
   struct use {
     int32_t op = -1;
     int which = 0;
+    int reads = 0;
   };
-  std::vector<use> reader;
+  // Entries of reader and inRegister count only when stamped with the
+  // statement being planned, so that no per-statement clearing is needed.
+  struct stampedUse {
+    uint32_t stamp = 0;
+    use u;
+  };
+  uint32_t planStamp = 0;
+  std::vector<stampedUse> reader;
   std::vector<int32_t> stack;
-  std::vector<int8_t> inRegister;
+  std::vector<uint32_t> inRegister;  // the stamp of a statement whose temp is in a register
+  // This statement's use of temp t, made blank when first touched.
+  use& readerOf(int32_t t) {
+    stampedUse& s = reader[static_cast<size_t>(t)];
+    if (s.stamp != planStamp) s = {planStamp, use{}};
+    return s.u;
+  }
 
   // The cell cache (see the top of this file).
   // Slot i holds cacheCell[i] in xmm cacheRegs[i]; bit i of dirtyMask says
   // the register is newer than the cell.
   std::vector<uint8_t> cacheRegs;
   std::array<const double*, 16> cacheCell{};
+  // Bit i: slot i holds a cell. Kept by setSlot and forgetAll, so choosing
+  // a register finds a free one without looking at every slot.
+  uint32_t heldMask = 0;
+  // Per xmm register: the bit of the slot it serves, 0 for none; turns a
+  // register an op reads into the slot it must not take.
+  std::array<uint32_t, 16> slotBitOfReg{};
   std::array<uint32_t, 16> lastUse{};
   uint32_t dirtyMask = 0;
   uint32_t useClock = 0;
-  uint32_t pinned = 0;  // xmm registers (bit per id) the current op still reads
+  uint32_t pinned = 0;  // cache slots (bit per slot) whose registers the current op still reads
   // Which slot holds a cell, without scanning them all: for each hash h,
   // the slot (plus one) last given a cell of hash h and how many slots hold
   // a cell of hash h. Every change to cacheCell goes through setSlot to
@@ -422,13 +453,18 @@ class emitter {
   void forgetAll() {
     assert(dirtyMask == 0);
     cacheCell.fill(nullptr);
+    heldMask = 0;
     ++era;
   }
   static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15u) >> 55; }
   void setSlot(size_t i, const double* cell) {
     if (const double* old = cacheCell[i]) --byHash[hintOf(old)].live;  // a live cell's entry is current
     cacheCell[i] = cell;
-    if (!cell) return;
+    if (!cell) {
+      heldMask &= ~(1u << i);
+      return;
+    }
+    heldMask |= 1u << i;
     hashEntry& e = byHash[hintOf(cell)];
     if (e.era != era) e = {era, 0, 0};
     ++e.live;
@@ -456,7 +492,7 @@ class emitter {
   bool emitTrigHalf(size_t i);
   void reloadCache();
   void pin(const source& s) {
-    if (s.inRegister) pinned |= 1u << s.reg.id;
+    if (s.inRegister) pinned |= slotBitOfReg[s.reg.id];
   }
   // Before code reads or writes a cell through a run-time address: unless
   // the address can only be a memory slot, it may name a variable.
@@ -543,14 +579,15 @@ int emitter::findCached(const double* cell) {
 // value written back first when newer than its cell). Never one the current
 // operation still reads.
 int emitter::claimCache(const double* cell) {
+  const uint32_t open = ((1u << cacheRegs.size()) - 1) & ~pinned;
   size_t pick = cacheRegs.size();
-  for (size_t i = 0; i < cacheRegs.size(); i++) {
-    if (pinned & (1u << cacheRegs[i])) continue;
-    if (!cacheCell[i]) {
-      pick = i;
-      break;
+  if (const uint32_t free = open & ~heldMask) {
+    pick = static_cast<size_t>(__builtin_ctz(free));
+  } else {
+    for (uint32_t m = open; m; m &= m - 1) {
+      const size_t i = static_cast<size_t>(__builtin_ctz(m));
+      if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
     }
-    if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
   }
   if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
   dirtyMask &= ~(1u << pick);
@@ -580,9 +617,14 @@ void emitter::enterTarget(size_t i) {
   const int32_t j = joinOf[i];
   if (backwardTarget[i] || !hasJoin[j]) {
     forgetAll();
+  } else if (fallsIn) {
+    // Only a slot holding a cell can lose it.
+    for (uint32_t m = heldMask; m; m &= m - 1) {
+      const size_t k = static_cast<size_t>(__builtin_ctz(m));
+      if (cacheCell[k] != joined[j][k]) setSlot(k, nullptr);
+    }
   } else {
-    for (size_t k = 0; k < cacheCell.size(); k++)
-      if (!fallsIn || cacheCell[k] != joined[j][k]) setSlot(k, fallsIn ? nullptr : joined[j][k]);
+    setSlots(joined[j]);
   }
   a.bind(labels[i]);
 }
@@ -652,7 +694,7 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
     a.movsd(cellAt(ref, r11), x);
     return;
   }
-  pinned |= 1u << x.id;
+  pinned |= slotBitOfReg[x.id];
   const xmm r = resultRegister(ref, 0);
   pinned = 0;
   a.movapd(r, x);
@@ -774,29 +816,40 @@ void emitter::jumpIfFalse(xmm x, label to) {
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
 bool emitter::planStatement(size_t first, size_t end) {
-  reader.assign(static_cast<size_t>(prog.tempCount), use{});
+  ++planStamp;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
-    if (op.a.space == cellSpace::temp) reader[op.a.index] = {static_cast<int32_t>(k), 1};
-    if (op.b.space == cellSpace::temp) reader[op.b.index] = {static_cast<int32_t>(k), 2};
+    if (op.a.space == cellSpace::temp) {
+      use& u = readerOf(op.a.index);
+      u.op = static_cast<int32_t>(k);
+      u.which = 1;
+      ++u.reads;
+    }
+    if (op.b.space == cellSpace::temp) {
+      use& u = readerOf(op.b.index);
+      u.op = static_cast<int32_t>(k);
+      u.which = 2;
+      ++u.reads;
+    }
+    if (op.c.space == cellSpace::temp) ++readerOf(op.c.index).reads;
   }
   // Whether the value op p makes can live in a register until its reader.
   const auto eligible = [&](size_t p) {
     const vmOp& op = prog.ops[p];
-    if (!producesValue(op) || op.r.space != cellSpace::temp || shape.tempReads[op.r.index] != 1) return false;
-    const use u = reader[op.r.index];
+    if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
+    const use u = readerOf(op.r.index);
+    if (u.reads != 1) return false;
     if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
       if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
     return true;
   };
   stack.clear();  // temps now in registers, bottom first
-  inRegister.assign(static_cast<size_t>(prog.tempCount), 0);
   int deepest = 0;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
-    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index];
-    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index];
+    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index] == planStamp;
+    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index] == planStamp;
     if (bReg) {
       if (stack.empty() || stack.back() != op.b.index) return false;
       regB[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
@@ -809,7 +862,7 @@ bool emitter::planStatement(size_t first, size_t end) {
     }
     if (eligible(k) && stack.size() < kStackRegisters) {
       regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
-      inRegister[op.r.index] = 1;
+      inRegister[op.r.index] = planStamp;
       stack.push_back(op.r.index);
       if (static_cast<int>(stack.size()) > deepest) deepest = static_cast<int>(stack.size());
     }
@@ -826,15 +879,17 @@ void emitter::planRegisters() {
   regA.assign(n, 0);
   regB.assign(n, 0);
   regR.assign(n, 0);
+  reader.assign(static_cast<size_t>(prog.tempCount), stampedUse{});
+  inRegister.assign(static_cast<size_t>(prog.tempCount), 0);
   for (size_t s = 0; s < prog.statementStarts.size(); s++) {
     const size_t first = static_cast<size_t>(prog.statementStarts[s]);
     const size_t end = s + 1 < prog.statementStarts.size() ? static_cast<size_t>(prog.statementStarts[s + 1]) : n;
-    countTempReads(prog, shape, first);
     if (!planStatement(first, end))
       for (size_t k = first; k < end; k++) regA[k] = regB[k] = regR[k] = 0;
   }
   cacheRegs = {2, 3, 4, 5, 7};
   for (int r = kFirstStackRegister + stackDepth; r < 16; r++) cacheRegs.push_back(static_cast<uint8_t>(r));
+  for (size_t i = 0; i < cacheRegs.size(); i++) slotBitOfReg[cacheRegs[i]] = 1u << i;
 }
 
 // Compares a (in xmm0) with b (in xmm1) for one of the comparison rows;
@@ -900,7 +955,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
 // stays linear.
 void emitter::pairTrigOps() {
   const size_t n = prog.ops.size();
-  if (trigOpCount(prog) < 2) return;
+  if (trigOps < 2) return;
   trigCell.assign(n, -1);
   trigFirst.assign(n, 0);
   std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
@@ -912,8 +967,9 @@ void emitter::pairTrigOps() {
   }
   int32_t next = 0;
   constexpr size_t kLookAhead = 96;
-  for (size_t s = 0; s < n; s++) {
-    if (!isTrig(prog.ops[s]) || trigCell[s] >= 0) continue;
+  for (const int32_t at : trigAt) {
+    const size_t s = static_cast<size_t>(at);
+    if (trigCell[s] >= 0) continue;
     const double* x = prog.ops[s].a.fixed;
     const auto want = vmRowAt(prog.ops[s].row)->value1 == rowSin ? rowCos : rowSin;
     int32_t reachedFrom = -1;  // latest jump into the stretch so far
@@ -1036,7 +1092,7 @@ sdOp storeCode(double (*fn)(double, double)) {
 void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, double)) {
   const double* key = cacheKey(op.a);
   const xmm d{static_cast<uint8_t>(cachedValue(key, op.a, r10))};
-  pinned |= 1u << d.id;
+  pinned |= slotBitOfReg[d.id];
   const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
   pinned = 0;
   arith(storeCode(fn), d, bv);
@@ -1209,16 +1265,14 @@ void emitter::emitSlowPaths() {
   }
 }
 
-void emitter::findLinksOnlyInR9() {
+// linkToMemory and linkOnlyInR9, in one pass. A read is checked against
+// the writes before it: a link written again later is not kept in r9
+// anyway, so a read that a later write would have failed fails there.
+void emitter::classifyLinks() {
   const size_t n = prog.ops.size();
   std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
+  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
   linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (size_t k = 0; k < n; k++) {
-    const vmOp& op = prog.ops[k];
-    if (op.out < 0) continue;
-    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
-    writer[op.out] = static_cast<int32_t>(k);
-  }
   for (size_t k = 0; k < n; k++) {
     const vmOp& op = prog.ops[k];
     const auto read = [&](const cellRef& ref) {
@@ -1230,6 +1284,10 @@ void emitter::findLinksOnlyInR9() {
     read(op.b);
     read(op.c);
     read(op.r);
+    if (op.out < 0) continue;
+    if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+    writer[op.out] = static_cast<int32_t>(k);
   }
 }
 
@@ -1445,12 +1503,9 @@ void emitter::emitStopExit() {
 bool emitter::build() {
   const size_t n = prog.ops.size();
   analyseProgram(prog, shape);
-  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (const vmOp& op : prog.ops)
-    if (op.out >= 0 && op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+  classifyLinks();
   planRegisters();
   pairTrigOps();
-  findLinksOnlyInR9();
   slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
   labels.assign(n + 1, -1);
@@ -1496,7 +1551,8 @@ void vmNativeForceSse(bool on) { sseForced = on; }
 compiledCode* buildNativeCode(const vmProgram& program) {
   try {
     auto code = std::make_unique<nativeCode>();
-    code->cells = std::make_unique<double[]>(static_cast<size_t>(emitter::cellCount(program)));
+    const emitter::opCounts counts(program);
+    code->cells = std::make_unique<double[]>(static_cast<size_t>(emitter::cellCount(program, counts)));
     double* cells = code->cells.get();
     const auto bits = [](double* cell, uint64_t v) { std::memcpy(cell, &v, sizeof v); };
     bits(&cells[kSignMask], 0x8000000000000000ull);
@@ -1507,7 +1563,7 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kOne] = 1.0;
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
-    emitter e(program, cells);
+    emitter e(program, counts, cells);
     if (!e.build() || !code->text.install(e.a.code(), e.a.size())) return nullptr;
     code->entry = reinterpret_cast<entryFn>(const_cast<void*>(code->text.text()));
     code->run = runNative;

@@ -16,9 +16,12 @@
 // Reductions append nodes to the statement's intermediate form (vm/ir.h).
 #include "vm/parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "vm/lexer.h"
+#include "vm/nameCache.h"
 #include "vm/vmContext.h"
 
 namespace {
@@ -32,24 +35,26 @@ enum class entryKind : unsigned char {
   func,     // a function name; row, params
 };
 
+// Eight bytes, so that a shift is one store.
 struct entry {
   entryKind kind;
   char op = 0;
-  int node = -1;
-  int row = -1;
-  int params = 0;
+  int8_t params = 0;  // func: parameter count, 1..3
+  int32_t value = -1; // expr: its node; func: its function-table row
 };
 
 // The parser's stack of grammar symbols. Its storage is kept per thread
 // from one statement to the next: a section has thousands of statements, and
-// allocating a stack for each cost more than shifting their tokens.
+// allocating a stack for each cost more than shifting their tokens. Below
+// the bottom lies an entry that is neither an expression nor a function
+// name, so looking at the top of an empty stack needs no test for empty.
 class parseStack {
  public:
-  parseStack() : store_(storage()), data_(store_.data()), capacity_(store_.size()) {}
+  parseStack() : store_(storage()), data_(store_.data() + 1), capacity_(usable(store_.size())) {}
   ~parseStack() {
     // A rare, deeply nested statement does not pin its big stack.
-    if (store_.size() > kKeptEntries) {
-      store_.resize(kKeptEntries);
+    if (store_.size() > kKeptEntries + 1) {
+      store_.resize(kKeptEntries + 1);
       store_.shrink_to_fit();
     }
   }
@@ -57,29 +62,40 @@ class parseStack {
   parseStack& operator=(const parseStack&) = delete;
 
   size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   const entry& operator[](size_t i) const { return data_[i]; }
-  const entry& back() const { return data_[size_ - 1]; }
-  void push(const entry& e) {
-    if (size_ == capacity_) grow();
+  // Below the bottom when empty: never an expression or a function name.
+  const entry& top() const { return data_[size_ - 1]; }
+  // False, pushing nothing, at the parser's limit.
+  bool push(const entry& e) {
+    if (size_ == capacity_ && !grow()) return false;
     data_[size_++] = e;
+    return true;
   }
   // Replaces the symbols from `from` to the top by one expression.
   void reduceTo(size_t from, int node) {
-    data_[from] = {entryKind::expr, 0, node};
+    data_[from] = {entryKind::expr, 0, 0, node};
     size_ = from + 1;
   }
 
  private:
   static constexpr size_t kKeptEntries = 256;
   static std::vector<entry>& storage() {
-    thread_local std::vector<entry> kept(kKeptEntries, entry{entryKind::expr});
+    thread_local std::vector<entry> kept(kKeptEntries + 1, entry{entryKind::open});
     return kept;
   }
-  void grow() {
-    store_.resize(2 * capacity_);
-    data_ = store_.data();
-    capacity_ = store_.size();
+  // The entries a store holds for symbols, at most as many as the parser
+  // may shift: the state stack holds one entry below the symbols, so it
+  // would exceed its limit when the symbols reach the limit. Reaching that
+  // is then only a matter of finding the stack full.
+  static size_t usable(size_t storeSize) {
+    return std::min(storeSize - 1, static_cast<size_t>(kParserStackLimit) - 1);
+  }
+  bool grow() {
+    if (size_ + 1 >= static_cast<size_t>(kParserStackLimit)) return false;
+    store_.resize(2 * store_.size(), entry{entryKind::open});
+    data_ = store_.data() + 1;
+    capacity_ = usable(store_.size());
+    return true;
   }
   std::vector<entry>& store_;
   entry* data_;  // store_'s, cached: the stack is touched for every token
@@ -132,7 +148,8 @@ class parser {
   bool run() {
     for (;;) {
       token t;
-      if (!nextOperator(lx_, t, vm_->columnCount)) t = nextToken(vm_, lx_);
+      if (!nextOperator(lx_, t, vm_->columnCount) && !nextKnownName(vm_->names, lx_, t, vm_->columnCount))
+        t = nextToken(vm_, lx_);
       bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
       if (!ok) return fail();
       if (accepted_) return true;
@@ -151,21 +168,24 @@ class parser {
     return false;
   }
 
-  bool afterOperand() const { return !stack_.empty() && stack_.back().kind == entryKind::expr; }
+  bool afterOperand() const { return stack_.top().kind == entryKind::expr; }
 
-  // A shift: the state stack holds one entry below the symbols, so it would
-  // exceed its limit when the symbols reach the limit.
-  bool shift(const entry& e) {
-    if (stack_.size() + 1 >= static_cast<size_t>(kParserStackLimit)) return false;
-    stack_.push(e);
-    return true;
-  }
+  bool shift(const entry& e) { return stack_.push(e); }
 
   // Nodes are built in place in the statement's list, which the caller
-  // reuses, so adding one never allocates once the list has grown.
-  int leaf(irOp op, int index, double value) {
+  // reuses, so adding one never allocates once the list has grown. All of
+  // it inline, growth aside: a node is made for most tokens, and the
+  // library's append, left out of line, cost as much as the making.
+  [[gnu::always_inline]] irNode& newNode() {
+    std::vector<irNode>& nodes = out_.nodes;
+    if (nodes.size() == nodes.capacity()) [[unlikely]]
+      growNodes();
+    return *nodes.insert(nodes.end(), irNode{});
+  }
+  [[gnu::noinline]] void growNodes() { out_.nodes.reserve(2 * out_.nodes.capacity() + 64); }
+  [[gnu::always_inline]] int leaf(irOp op, int index, double value) {
     const int at = static_cast<int>(out_.nodes.size());
-    irNode& n = out_.nodes.emplace_back();
+    irNode& n = newNode();
     n.op = op;
     n.index = index;
     n.value = value;
@@ -177,7 +197,7 @@ class parser {
   // where its first operand's does.
   irNode& operation(irOp op, int argCount) {
     ++out_.operationCount;
-    irNode& n = out_.nodes.emplace_back();
+    irNode& n = newNode();
     n.op = op;
     n.argCount = static_cast<uint8_t>(argCount);
     return n;
@@ -190,18 +210,18 @@ class parser {
   // Expecting an operand: a number, a name, a function name (which must be
   // followed by '('), '(' or a unary sign.
   bool tokenBeforeOperand(const token& t) {
-    if (!stack_.empty() && stack_.back().kind == entryKind::func) {
+    if (stack_.top().kind == entryKind::func) {
       return t.kind == tokenKind::open && shift({entryKind::open});
     }
     switch (t.kind) {
       case tokenKind::number:
-        return shift({entryKind::expr, 0, leaf(irOp::constant, 0, t.value)});
+        return shift({entryKind::expr, 0, 0, leaf(irOp::constant, 0, t.value)});
       case tokenKind::variable:
-        return shift({entryKind::expr, 0, leaf(irOp::variable, t.index, 0)});
+        return shift({entryKind::expr, 0, 0, leaf(irOp::variable, t.index, 0)});
       case tokenKind::reg:
-        return shift({entryKind::expr, 0, leaf(irOp::reg, t.index, 0)});
+        return shift({entryKind::expr, 0, 0, leaf(irOp::reg, t.index, 0)});
       case tokenKind::func:
-        return shift({entryKind::func, 0, -1, t.index, t.params});
+        return shift({entryKind::func, 0, static_cast<int8_t>(t.params), t.index});
       case tokenKind::open:
         return shift({entryKind::open});
       case tokenKind::minus:
@@ -231,7 +251,7 @@ class parser {
     if (opener.kind == entryKind::open && (n < 3 || stack_[n - 3].kind != entryKind::func)) {
       // A parenthesised group: the inner expression stands for it.
       if (t.kind != tokenKind::close || !shift({entryKind::open})) return false;
-      stack_.reduceTo(n - 2, stack_[n - 1].node);
+      stack_.reduceTo(n - 2, stack_[n - 1].value);
       return true;
     }
     // Inside a call: count the arguments so far back to the function name.
@@ -247,9 +267,9 @@ class parser {
     if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
       return false;
     irNode& call = operation(irOp::call, static_cast<int>(args));
-    call.row = fn.row;
-    call.deferred = irDeferredMask(fn.row);
-    for (size_t a = 0; a < args; ++a) call.args[a] = stack_[i + 1 + 2 * a].node;
+    call.row = fn.value;
+    call.deferred = irDeferredMask(fn.value);
+    for (size_t a = 0; a < args; ++a) call.args[a] = stack_[i + 1 + 2 * a].value;
     stack_.reduceTo(i - 1, finish(call));
     return true;
   }
@@ -263,7 +283,7 @@ class parser {
       if (n < 2) return;
       const entry& op = stack_[n - 2];
       if (op.kind == entryKind::unary) {
-        int node = stack_[n - 1].node;
+        int node = stack_[n - 1].value;
         if (op.op == '-') {
           irNode& neg = operation(irOp::negate, 1);
           neg.args[0] = node;
@@ -272,8 +292,8 @@ class parser {
         stack_.reduceTo(n - 2, node);
       } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
         irNode& bin = operation(binaryOp(op.op), 2);
-        bin.args[0] = stack_[n - 3].node;
-        bin.args[1] = stack_[n - 1].node;
+        bin.args[0] = stack_[n - 3].value;
+        bin.args[1] = stack_[n - 1].value;
         stack_.reduceTo(n - 3, finish(bin));
       } else {
         return;

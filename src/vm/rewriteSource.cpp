@@ -99,14 +99,44 @@ constexpr plainChars kPlain;
 
 bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
-// Where a left operand of class 1 stops, scanning back.
-struct leftClass1Stops {
+// Characters that start only two-character operators (+ - * | & before `=`
+// or their double): alone they are copied like plain ones. Arithmetic is
+// most of a section, and stepping over each such operator on its own would
+// cost a trip through every other case.
+struct pairOnlyChars {
   bool is[256] = {};
-  constexpr leftClass1Stops() {
-    for (char c : {':', ',', ';', '?', '%'}) is[static_cast<unsigned char>(c)] = true;
+
+  constexpr pairOnlyChars() {
+    for (const rewriteRow& row : operatorRewriteTable) {
+      const char c = row.first;
+      if (isWhite(c) || inSet(c, "/$();")) continue;
+      bool allPairs = true;
+      for (const rewriteRow& other : operatorRewriteTable)
+        if (other.first == c && other.second == 0) allPairs = false;
+      is[static_cast<unsigned char>(c)] = allPairs;
+    }
   }
 };
-constexpr leftClass1Stops kLeftClass1Stops;
+constexpr pairOnlyChars kPairOnly;
+
+// What each character means to a left-operand scan of class 0 or 1,
+// scanning back: one lookup per character, and most are stepped over.
+enum leftScanMark : unsigned char { kLeftStep, kLeftClose, kLeftOpen, kLeftStop };
+struct leftScanMarks {
+  unsigned char of[2][256] = {};
+  constexpr leftScanMarks() {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      if (!(isWhite(ch) || isAlnum(ch) || ch == '_' || ch == '.')) of[0][c] = kLeftStop;
+    }
+    for (char c : {':', ',', ';', '?', '%'}) of[1][static_cast<unsigned char>(c)] = kLeftStop;
+    for (auto& marks : of) {
+      marks[static_cast<unsigned char>(')')] = kLeftClose;
+      marks[static_cast<unsigned char>('(')] = kLeftOpen;
+    }
+  }
+};
+constexpr leftScanMarks kLeftScan;
 
 // The text being rewritten by one (conceptually recursive) call: a range of
 // the source, with its own paren depth and its own start in the output,
@@ -253,6 +283,10 @@ class rewriter {
   }
 
   char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
+  // c, followed by next, is an operator character that forms no operator.
+  static bool isLoneOperator(char c, char next) {
+    return kPairOnly.is[static_cast<unsigned char>(c)] && !findRow(c, next);
+  }
 
   // Offset of the LF that ends a // comment starting at i, or `end`.
   size_t lineCommentEnd(size_t i, size_t end) const {
@@ -270,14 +304,17 @@ class rewriter {
   void step(frame& f) {
     size_t p = f.pos;
     char c = src_[p];
-    if (isPlain(c)) {
+    char next = at(f, p + 1);
+    if (isPlain(c) || isLoneOperator(c, next)) {
       size_t q = p + 1;
-      while (q < f.end && isPlain(src_[q])) ++q;
+      for (; q < f.end; ++q) {
+        const char d = src_[q];
+        if (!isPlain(d) && !isLoneOperator(d, at(f, q + 1))) break;
+      }
       out_.append(src_.substr(p, q - p));
       f.pos = q;
       return;
     }
-    char next = at(f, p + 1);
     if (c == '/' && next == '/') {
       f.pos = lineCommentEnd(p, f.end);
       return;
@@ -353,19 +390,19 @@ class rewriter {
   // Where the left operand begins in the output: scanning back from its end,
   // over balanced parentheses, up to a character its class stops at.
   size_t leftOperandStart(size_t floor, int leftClass) const {
+    const unsigned char* marks = kLeftScan.of[leftClass];
     size_t i = out_.size();
     int nest = 0;
     for (; i > floor; --i) {
-      char c = out_[i - 1];
-      if (c == ')') {
+      const unsigned char mark = marks[static_cast<unsigned char>(out_[i - 1])];
+      if (mark == kLeftStep) continue;
+      if (mark == kLeftClose) {
         ++nest;
-      } else if (c == '(') {
+      } else if (mark == kLeftOpen) {
         if (nest == 0) break;
         --nest;
       } else if (nest == 0) {
-        bool stop = leftClass == 0 ? !(isWhite(c) || isAlnum(c) || c == '_' || c == '.')
-                                   : kLeftClass1Stops.is[static_cast<unsigned char>(c)];
-        if (stop) break;
+        break;
       }
     }
     return i;

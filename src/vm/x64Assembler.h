@@ -179,10 +179,36 @@ class assembler {
   }
   void rex(bool w, int reg, int index, int base) { advanceTo(rex(cursor(), w, reg, index, base)); }
   void modrm(int reg, int rm) { advanceTo(modrm(cursor(), reg, rm)); }
-  void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
+  // The back end's most common operand, a cell at a displacement from
+  // r13, is written without the general form's case analysis: REX.B is
+  // always there, there is no SIB, and r13 always takes a displacement.
+  static bool isCell(const mem& m) { return m.base == r13 && m.index < 0; }
+  static uint8_t cellRex(bool w, int reg) { return static_cast<uint8_t>(0x41 | (w ? 8 : 0) | (reg & 8 ? 4 : 0)); }
+  static uint8_t* cellModrm(uint8_t* p, int reg, int32_t disp) {
+    if (disp >= -128 && disp <= 127) {
+      *p++ = static_cast<uint8_t>(0x45 | (reg & 7) << 3);
+      *p++ = static_cast<uint8_t>(static_cast<int8_t>(disp));
+      return p;
+    }
+    *p++ = static_cast<uint8_t>(0x85 | (reg & 7) << 3);
+    const uint32_t d = static_cast<uint32_t>(disp);
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
+    return p;
+  }
+  // This and op with a memory operand are inline everywhere: the back
+  // end's most frequent forms, whose calls cost about as much as their
+  // encoding.
+  [[gnu::always_inline]] void sse(uint8_t prefix, uint8_t opcode, int reg, const mem& m) {
     room();
     uint8_t* p = cursor();
     *p++ = prefix;
+    if (isCell(m)) {
+      *p++ = cellRex(false, reg);
+      *p++ = 0x0F;
+      *p++ = opcode;
+      advanceTo(cellModrm(p, reg, m.disp));
+      return;
+    }
     p = rex(p, false, reg, m.index, m.base);
     *p++ = 0x0F;
     *p++ = opcode;
@@ -223,10 +249,17 @@ class assembler {
     room();
     uint8_t* p = vexPrefix(cursor(), pp, reg, src1, m.index, m.base);
     *p++ = opcode;
-    advanceTo(modrm(p, reg, m));
+    advanceTo(isCell(m) ? cellModrm(p, reg, m.disp) : modrm(p, reg, m));
   }
-  void op(bool wide, uint8_t opcode, int reg, const mem& m) {
+  [[gnu::always_inline]] void op(bool wide, uint8_t opcode, int reg, const mem& m) {
     room();
+    if (isCell(m)) {
+      uint8_t* p = cursor();
+      *p++ = cellRex(wide, reg);
+      *p++ = opcode;
+      advanceTo(cellModrm(p, reg, m.disp));
+      return;
+    }
     uint8_t* p = rex(cursor(), wide, reg, m.index, m.base);
     *p++ = opcode;
     advanceTo(modrm(p, reg, m));
