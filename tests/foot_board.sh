@@ -76,7 +76,8 @@ waitFor "shutting down"
 # while to exit).
 for ((i = 0; i < 150; i++)); do [ -s "$work/status" ] && break; sleep 0.1; done
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "exit status '$(cat "$work/status" 2>/dev/null)'"
-[ "$(stty -F "$board" -g)" = "$settings" ] || fail "the port's settings were not restored"
+after=$(stty -F "$board" -g)
+[ "$after" = "$settings" ] || fail "the port's settings were not restored: '$after', was '$settings'"
 grep -q Footboard "$work/stderr" && fail "unexpected message: $(cat "$work/stderr")"
 echo "ok: port settings restored at the end"
 

@@ -17,6 +17,7 @@
 #include "vm/parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,7 +65,7 @@ class parseStack {
   size_t size() const { return size_; }
   const entry& operator[](size_t i) const { return data_[i]; }
   // Below the bottom when empty: never an expression or a function name.
-  const entry& top() const { return data_[size_ - 1]; }
+  const entry& top() const { return data_[static_cast<ptrdiff_t>(size_) - 1]; }
   // False, pushing nothing, at the parser's limit.
   bool push(const entry& e) {
     if (size_ == capacity_ && !grow()) return false;
