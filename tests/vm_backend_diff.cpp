@@ -413,6 +413,18 @@ TEST(BackendDiff, SineAndCosineOfOneVariable) {
   checkShapes(programs);
 }
 
+// One of the back end's test switches, on for the life of this object.
+class forcedMode {
+ public:
+  explicit forcedMode(void (*set)(bool)) : set_(set) { set_(true); }
+  ~forcedMode() { set_(false); }
+  forcedMode(const forcedMode&) = delete;
+  forcedMode& operator=(const forcedMode&) = delete;
+
+ private:
+  void (*set_)(bool);
+};
+
 // Random programs from seed 1 on, every other one over blocks of stereo
 // frames: for the back end's forced modes.
 void checkMixedPrograms(uint32_t count) {
@@ -433,10 +445,7 @@ void checkMixedPrograms(uint32_t count) {
 // registers, which must never be one another operand's address is in.
 TEST(BackendDiff, FarVariablesAgree) {
   if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
-  struct farCells {
-    farCells() { vmNativeForceFarCells(true); }
-    ~farCells() { vmNativeForceFarCells(false); }
-  } forced;
+  const forcedMode forced(vmNativeForceFarCells);
   const char* const programs[] = {
       "x = 0; y = loop(-3, x += 1) + x;",
       "v0 = _if(v1, v2, v3) + v4; v5 = _set(_if(v6, v0, v7), v1 * v2) - v0;",
@@ -451,10 +460,7 @@ TEST(BackendDiff, FarVariablesAgree) {
 // has them; the two-operand SSE forms it falls back to must agree as well.
 TEST(BackendDiff, SseFormsAgree) {
   if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
-  struct sseOnly {
-    sseOnly() { vmNativeForceSse(true); }
-    ~sseOnly() { vmNativeForceSse(false); }
-  } forced;
+  const forcedMode forced(vmNativeForceSse);
   const char* const programs[] = {
       "x = abs(y) + -y; z = max(y, x) - min(x, y); w = sqr(z) * sqrt(abs(w)); y = 0.5 * (1 - y);",
       "x = (x = y * 2) + x; y += abs(y); z -= 0.25; z *= z; w = -(w) / (1 + abs(w));",
@@ -469,10 +475,7 @@ TEST(BackendDiff, SseFormsAgree) {
 // changes every register it may, so a value not kept shows.
 TEST(BackendDiff, RegistersSurviveTheMemorySlowPath) {
   if (!vmNativeAvailable()) GTEST_SKIP() << "no native back end in this build";
-  struct clobbering {
-    clobbering() { vmNativeForceSlowPathClobber(true); }
-    ~clobbering() { vmNativeForceSlowPathClobber(false); }
-  } forced;
+  const forcedMode forced(vmNativeForceSlowPathClobber);
   const char* const programs[] = {
       "v0 = v1 * 2 + _mem(100000 + v2) * (v3 - _mem(200000 + v4)); v5 = (v6 + 1) * (_mem(300000) + v7);",
       "v0 = (v1 - v2) * (v3 + _mem(_mem(400000) + 500000)); spl0 = spl1 * 0.5 + _mem(spl0 * 1000 + 600000);",

@@ -138,7 +138,7 @@ token lookUpName(vmContext* vm, std::string_view name) {
 // `room`: characters that may be read from the name's start.
 [[gnu::noinline]] token nameToken(vmContext* vm, std::string_view name, size_t room) {
   nameCache& cache = vm->names;
-  if (!cache.isOpen() || name.size() > nameCache::kLongestName) return lookUpName(vm, name);
+  if (!cache.keeps(name)) return lookUpName(vm, name);
   const nameCache::key k = nameCache::keyOf(name, room);
   if (const token* known = cache.find(k)) return *known;
   const token t = lookUpName(vm, name);

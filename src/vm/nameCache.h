@@ -26,7 +26,6 @@ class nameCache {
   // Starts a compile: answers of earlier ones are forgotten.
   void open();
   void close() { open_ = false; }
-  bool isOpen() const { return open_; }
 
   // A name packed into two words, zero-padded: the key of an answer. The
   // name is at most kLongestName characters, none of them NUL; `room`
@@ -50,6 +49,14 @@ class nameCache {
       k.word[1] &= n == 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
     }
     return k;
+  }
+
+  // Whether an answer for the name may be kept: in a compile, and short
+  // enough (see the top of this file).
+  bool keeps(std::string_view name) const { return open_ && name.size() <= kLongestName; }
+  // This compile's answer for a name, or nullptr; `room` as for keyOf.
+  const token* known(std::string_view name, size_t room) const {
+    return keeps(name) ? find(keyOf(name, room)) : nullptr;
   }
 
   // The answer recorded for `k` in this compile, or nullptr.
@@ -86,11 +93,10 @@ class nameCache {
 inline bool nextKnownName(const nameCache& cache, lexer& lx, token& t, int& columnCount) {
   using namespace lexerChars;
   const std::string_view rest = lx.text.substr(lx.pos);
-  if (rest.empty() || !hasClass(rest[0], kAlpha | kUnderscore) || !cache.isOpen()) return false;
+  if (rest.empty() || !hasClass(rest[0], kAlpha | kUnderscore)) return false;
   size_t n = 1;
   while (n < rest.size() && hasClass(rest[n], kAlpha | kUnderscore | kDigit)) ++n;
-  if (n > nameCache::kLongestName) return false;
-  const token* known = cache.find(nameCache::keyOf(rest.substr(0, n), rest.size()));
+  const token* known = cache.known(rest.substr(0, n), rest.size());
   if (!known) return false;
   t = *known;
   lx.pos += n;

@@ -127,25 +127,29 @@ double* memSlotOrZeroClobbering(memoryRecord* record, double x, double* temp) {
 // generated code calls the library routine itself, saving the wrapper's
 // jump and the PLT's on every call. The very same routine runs, so the
 // results are the same to the bit.
-const void* libraryRoutine(double (*fn)(double)) {
-  using f1 = double (*)(double);
-  if (fn == rowSin) return reinterpret_cast<const void*>(static_cast<f1>(::sin));
-  if (fn == rowCos) return reinterpret_cast<const void*>(static_cast<f1>(::cos));
-  if (fn == rowTan) return reinterpret_cast<const void*>(static_cast<f1>(::tan));
-  if (fn == rowAsin) return reinterpret_cast<const void*>(static_cast<f1>(::asin));
-  if (fn == rowAcos) return reinterpret_cast<const void*>(static_cast<f1>(::acos));
-  if (fn == rowAtan) return reinterpret_cast<const void*>(static_cast<f1>(::atan));
-  if (fn == rowExp) return reinterpret_cast<const void*>(static_cast<f1>(::exp));
-  if (fn == rowLog) return reinterpret_cast<const void*>(static_cast<f1>(::log));
-  if (fn == rowLog10) return reinterpret_cast<const void*>(static_cast<f1>(::log10));
+struct libraryRoutine1 {
+  double (*row)(double);
+  double (*routine)(double);
+};
+const libraryRoutine1 kLibraryRoutines1[] = {
+    {rowSin, ::sin},   {rowCos, ::cos},   {rowTan, ::tan}, {rowAsin, ::asin},   {rowAcos, ::acos},
+    {rowAtan, ::atan}, {rowExp, ::exp},   {rowLog, ::log}, {rowLog10, ::log10},
+};
+struct libraryRoutine2 {
+  double (*row)(double, double);
+  double (*routine)(double, double);
+};
+const libraryRoutine2 kLibraryRoutines2[] = {{rowPow, ::pow}, {rowAtan2, ::atan2}};
+
+// The routine a row wraps, or the row itself.
+template <class Fn, class Pair, size_t N>
+const void* libraryRoutine(Fn fn, const Pair (&pairs)[N]) {
+  for (const Pair& p : pairs)
+    if (p.row == fn) return reinterpret_cast<const void*>(p.routine);
   return reinterpret_cast<const void*>(fn);
 }
-const void* libraryRoutine(double (*fn)(double, double)) {
-  using f2 = double (*)(double, double);
-  if (fn == rowPow) return reinterpret_cast<const void*>(static_cast<f2>(::pow));
-  if (fn == rowAtan2) return reinterpret_cast<const void*>(static_cast<f2>(::atan2));
-  return reinterpret_cast<const void*>(fn);
-}
+const void* libraryRoutine(double (*fn)(double)) { return libraryRoutine(fn, kLibraryRoutines1); }
+const void* libraryRoutine(double (*fn)(double, double)) { return libraryRoutine(fn, kLibraryRoutines2); }
 
 double callAndResult(double b) { return andResult(b); }
 double callOrResult(double b) { return orResult(b); }
@@ -251,15 +255,15 @@ class emitter {
   // pass over every op. The sin and cos ops are listed, in order, for the
   // pairing of sin with cos.
   struct opCounts {
-    int64_t mem = 0, trig = 0;
+    int64_t mem = 0;
     std::vector<int32_t> trigAt;
     explicit opCounts(const vmProgram& p) {
       for (size_t k = 0; k < p.ops.size(); k++) {
         mem += p.ops[k].code == vmOpCode::memIndex;
         if (isTrig(p.ops[k])) trigAt.push_back(static_cast<int32_t>(k));
       }
-      trig = static_cast<int64_t>(trigAt.size());
     }
+    int64_t trig() const { return static_cast<int64_t>(trigAt.size()); }
   };
   emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells), trigAt(counts.trigAt) {
     constBase = kPoolSlots;
@@ -268,8 +272,7 @@ class emitter {
     counterBase = linkBase + prog.linkCount;
     zeroSlot = counterBase + prog.counterCount;
     trigBase = zeroSlot + 1;
-    trigOps = counts.trig;
-    pageBase = trigBase + trigOps;
+    pageBase = trigBase + counts.trig();
     memOps = static_cast<int32_t>(counts.mem);
     framed = prog.spl0 && prog.spl1 && prog.spl0 != prog.spl1;
   }
@@ -278,7 +281,7 @@ class emitter {
   // page it last reached, and room for the value stack across a call.
   static int64_t cellCount(const vmProgram& p, const opCounts& counts) {
     return kPoolSlots + static_cast<int64_t>(p.constants.size()) + p.tempCount + p.linkCount + p.counterCount + 1 +
-           counts.trig + 2 * counts.mem + kStackRegisters;
+           counts.trig() + 2 * counts.mem + kStackRegisters;
   }
   static bool isTrig(const vmOp& op) {
     if (op.code != vmOpCode::value1 || op.a.space != cellSpace::fixed) return false;
@@ -294,7 +297,6 @@ class emitter {
   const vmProgram& prog;
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
-  int64_t trigOps = 0;
   const std::vector<int32_t>& trigAt;  // the sin and cos ops, in order
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
@@ -525,6 +527,7 @@ class emitter {
   bool emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg);
   void emitStore(const vmOp& op, int bReg);
   void emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, double));
+  void linkToStoredCell(const vmOp& op);
   void emitSet(const vmOp& op);
   void emitNative(const vmOp& op);
   void emitMem(const vmOp& op, int aReg);
@@ -955,7 +958,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
 // stays linear.
 void emitter::pairTrigOps() {
   const size_t n = prog.ops.size();
-  if (trigOps < 2) return;
+  if (trigAt.size() < 2) return;
   trigCell.assign(n, -1);
   trigFirst.assign(n, 0);
   std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
@@ -1097,10 +1100,6 @@ void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, do
   pinned = 0;
   arith(storeCode(fn), d, bv);
   markDirty(key);
-  if (op.out >= 0) {
-    cellPointer(rax, op.a);
-    writeLink(op.out, rax);
-  }
 }
 
 // a = fn(a, b). A cell named by a link may be any variable, so after
@@ -1112,6 +1111,7 @@ void emitter::emitStore(const vmOp& op, int bReg) {
   beforeLinkAccess(op.a);
   if (!viaLink && inlineStore(fn) && cacheKey(op.a)) {
     emitStoreInPlace(op, bReg, fn);
+    linkToStoredCell(op);
     return;
   }
   if (bReg) a.movapd(x1, xmm{static_cast<uint8_t>(bReg)});
@@ -1142,10 +1142,14 @@ void emitter::emitStore(const vmOp& op, int bReg) {
     return;
   }
   storeCell(op.a, x0);
-  if (op.out >= 0) {
-    cellPointer(rax, op.a);
-    writeLink(op.out, rax);
-  }
+  linkToStoredCell(op);
+}
+
+// A store's result is its cell: a link that reads it gets the address.
+void emitter::linkToStoredCell(const vmOp& op) {
+  if (op.out < 0) return;
+  cellPointer(rax, op.a);
+  writeLink(op.out, rax);
 }
 
 // a = b; the result is b's cell.

@@ -78,7 +78,7 @@ class assembler {
   // AVX three-operand forms (VEX-128): dst = src1 op src2, so neither
   // operand has to be copied into the destination first. The lane above the
   // scalar comes from src1 and is never read.
-  void vsd(sdOp op, xmm dst, xmm src1, xmm src2) { vex(3, op, dst.id, src1.id, -1, src2.id); }
+  void vsd(sdOp op, xmm dst, xmm src1, xmm src2) { vex(3, op, dst.id, src1.id, src2.id); }
   void vsd(sdOp op, xmm dst, xmm src1, const mem& src2) { vex(3, op, dst.id, src1.id, src2); }
   void vpd(pdOp op, xmm dst, xmm src1, const mem& src2) { vex(1, op, dst.id, src1.id, src2); }
   void cvtsi2sd(xmm dst, gpr src32) { sse(0xF2, 0x2A, dst.id, src32); }
@@ -239,9 +239,9 @@ class assembler {
     *p++ = static_cast<uint8_t>(notV | pp);
     return p;
   }
-  void vex(int pp, uint8_t opcode, int reg, int src1, int index, int rm) {
+  void vex(int pp, uint8_t opcode, int reg, int src1, int rm) {
     room();
-    uint8_t* p = vexPrefix(cursor(), pp, reg, src1, index, rm);
+    uint8_t* p = vexPrefix(cursor(), pp, reg, src1, -1, rm);
     *p++ = opcode;
     advanceTo(modrm(p, reg, rm));
   }
