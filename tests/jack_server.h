@@ -2,6 +2,13 @@
 // test's own (JACK_DEFAULT_SERVER is set for the test's clients), stopped
 // cleanly at the end.
 //
+// One JACK test runs at a time across the whole test run: every server
+// first takes a machine-wide lock (the script tests take the same one).
+// Two dummy-driver servers on a busy two-core machine starve each other's
+// cycles, and a test that counts xruns or waits for a client then fails
+// for a reason that is not its own. The wait is bounded: a lock somebody
+// leaked costs a pause, not a hung run.
+//
 // Names come from a small fixed set per test (base0 to base3, the first
 // whose lock file nobody holds) rather than a fresh name per run: JACK
 // keeps servers in a machine-wide table of eight, and a server that dies
@@ -45,6 +52,7 @@ class jackServer {
   // Starts "jackd -d dummy -r 48000 -p PERIOD" with the driver options
   // given; false (see log()) when no name was free or it did not come up.
   bool start(const std::string& base, int period, const std::vector<std::string>& driverOptions = {}) {
+    takeTurn();
     for (int slot = 0; slot < 4; slot++) {
       const std::string name = base + std::to_string(slot);
       if (!lock(name)) continue;
@@ -79,6 +87,10 @@ class jackServer {
       close(lockFd_);
       lockFd_ = -1;
     }
+    if (turnFd_ >= 0) {
+      close(turnFd_);
+      turnFd_ = -1;
+    }
   }
 
   bool running() const {
@@ -95,6 +107,22 @@ class jackServer {
   }
 
  private:
+  static constexpr int kTurnWaitSeconds = 180;
+
+  void takeTurn() {
+    if (turnFd_ >= 0) return;
+    const int fd = open("/tmp/quarvelle-jack-tests.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    for (int i = 0; i < kTurnWaitSeconds * 10; i++) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        turnFd_ = fd;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);  // go ahead without it
+  }
+
   bool lock(const std::string& name) {
     const int fd = open(("/tmp/quarvelle-jack-" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -149,4 +177,5 @@ class jackServer {
   std::string dir_, name_;
   pid_t pid_ = -1;
   int lockFd_ = -1;
+  int turnFd_ = -1;  // the machine-wide turn of the JACK tests
 };

@@ -11,7 +11,18 @@ done
 export JACK_NO_START_SERVER=1
 jackdPid=
 jackLockFd=
+jackTurnFd=
 jackClients=()
+
+# jackTakeTurn: one JACK test at a time across the whole test run (the C++
+# tests take the same lock): two dummy-driver servers on a busy two-core
+# machine starve each other's cycles. The wait is bounded, so a leaked lock
+# costs a pause, not a hung run. Held until the script ends.
+jackTakeTurn() {
+  [ -n "$jackTurnFd" ] && return 0
+  exec {jackTurnFd}>/tmp/quarvelle-jack-tests.lock
+  flock -w 180 "$jackTurnFd" || echo "note: ran without the JACK tests' turn"
+}
 
 # jackStart BASE PERIOD: a server at 48 kHz with PERIOD frames, named BASE0
 # to BASE3, the first whose lock nobody holds. Names are reused run after
@@ -21,6 +32,7 @@ jackClients=()
 jackStart() {
   local base=$1 period=$2 slot
   jackStop
+  jackTakeTurn
   for slot in 0 1 2 3; do
     exec {jackLockFd}>"/tmp/quarvelle-jack-$base$slot.lock"
     if ! flock -n "$jackLockFd"; then
@@ -31,7 +43,7 @@ jackStart() {
     export JACK_DEFAULT_SERVER=$base$slot
     # SIGPIPE ignored: jackd can write to the socket of a client that has
     # gone while it shuts down, and die of it before unregistering.
-    (trap '' PIPE && exec jackd --no-realtime -d dummy -r 48000 -p "$period") >"$work/jackd.log" 2>&1 {jackLockFd}>&- &
+    (trap '' PIPE && exec jackd --no-realtime -d dummy -r 48000 -p "$period") >"$work/jackd.log" 2>&1 {jackLockFd}>&- {jackTurnFd}>&- &
     jackdPid=$!
     # A jackd that found the name taken after all exits at once.
     if jack_wait -w -t 15 >/dev/null 2>&1 && kill -0 "$jackdPid" 2>/dev/null; then return 0; fi
@@ -46,7 +58,7 @@ jackStart() {
 # line-buffered into $work/NAME.log.
 jackClient() {
   local name=$1; shift
-  stdbuf -oL "$@" >"$work/$name.log" 2>&1 {jackLockFd}>&- &
+  stdbuf -oL "$@" >"$work/$name.log" 2>&1 {jackLockFd}>&- {jackTurnFd}>&- &
   jackClients+=($!)
 }
 
