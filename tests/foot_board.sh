@@ -34,6 +34,13 @@ press() { tmux -L "$sock" send-keys -t qv:0 -H "$@"; }
 startSession "sleep 600"
 board=$(tmux -L "$sock" display -p -t qv:0 '#{pane_tty}')
 [ -c "$board" ] || fail "no terminal for the board"
+# tmux sets the new terminal up in the pane's child before it starts the
+# command: read the settings only once sleep runs there, or a loaded
+# machine hands us the ones from before.
+for ((i = 0; i < 100; i++)); do
+  [ "$(tmux -L "$sock" display -p -t qv:0 '#{pane_current_command}')" = sleep ] && break
+  sleep 0.1
+done
 settings=$(stty -F "$board" -g)
 : > "$work/display"
 tmux -L "$sock" pipe-pane -O -t qv:0 "cat >> '$work/display'"
