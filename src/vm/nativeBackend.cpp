@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "vm/codeMemory.h"
+#include "vm/errnoFreeMath.h"
 #include "vm/codegen.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
@@ -141,11 +142,12 @@ struct libraryRoutine2 {
 };
 const libraryRoutine2 kLibraryRoutines2[] = {{rowPow, ::pow}, {rowAtan2, ::atan2}};
 
-// The routine a row wraps, or the row itself.
+// The routine a row wraps (without errno handling where the library has
+// it so), or the row itself.
 template <class Fn, class Pair, size_t N>
 const void* libraryRoutine(Fn fn, const Pair (&pairs)[N]) {
   for (const Pair& p : pairs)
-    if (p.row == fn) return reinterpret_cast<const void*>(p.routine);
+    if (p.row == fn) return errnoFreeMath(reinterpret_cast<const void*>(p.routine));
   return reinterpret_cast<const void*>(fn);
 }
 const void* libraryRoutine(double (*fn)(double)) { return libraryRoutine(fn, kLibraryRoutines1); }
