@@ -40,7 +40,7 @@ enum class entryKind : unsigned char {
 struct entry {
   entryKind kind;
   char op = 0;
-  int8_t params = 0;  // func: parameter count, 1..3
+  int8_t params = 0;  // func: parameter count, 1..3; binary: its rank
   int32_t value = -1; // expr: its node; func: its function-table row
 };
 
@@ -104,7 +104,7 @@ class parseStack {
   size_t size_ = 0;
 };
 
-int precedence(char op) {
+constexpr int precedence(char op) {
   switch (op) {
     case '|': return 1;
     case '&': return 2;
@@ -114,20 +114,7 @@ int precedence(char op) {
   }
 }
 
-bool isBinary(tokenKind k) {
-  switch (k) {
-    case tokenKind::plus:
-    case tokenKind::minus:
-    case tokenKind::times:
-    case tokenKind::slash:
-    case tokenKind::percent:
-    case tokenKind::amp:
-    case tokenKind::bar: return true;
-    default: return false;
-  }
-}
-
-irOp binaryOp(char op) {
+constexpr irOp binaryOp(char op) {
   switch (op) {
     case '*': return irOp::multiply;
     case '/': return irOp::divide;
@@ -139,39 +126,139 @@ irOp binaryOp(char op) {
   }
 }
 
+// The binary operators by character: rank (0 for none) and node operation.
+struct binaryOperators {
+  int8_t rank[256] = {};
+  irOp op[256] = {};
+
+  constexpr binaryOperators() {
+    for (char c : {'|', '&', '+', '-', '*', '/', '%'}) {
+      rank[static_cast<unsigned char>(c)] = static_cast<int8_t>(precedence(c));
+      op[static_cast<unsigned char>(c)] = binaryOp(c);
+    }
+  }
+};
+constexpr binaryOperators kBinary;
+
+// The parser proper. Its two states, expecting an operand and following
+// one, are two places in the code rather than a test of the stack's top,
+// and it reads the common tokens (operators, parentheses, names the cache
+// answers) straight from the text. Every token is still consumed, counted
+// and acted on exactly as the lexer would deliver it: where the text holds
+// something else, the lexer delivers the token.
 class parser {
  public:
-  parser(vmContext* vm, std::string_view text, irStatement& out) : vm_(vm), out_(out) {
-    lx_.text = text;
+  parser(vmContext* vm, std::string_view text, irStatement& out)
+      : vm_(vm), out_(out), s_(text.data()), size_(text.size()) {
     out_.clear();
   }
 
   bool run() {
-    for (;;) {
-      token t;
-      if (!nextOperator(lx_, t, vm_->columnCount) && !nextKnownName(vm_->names, lx_, t, vm_->columnCount))
-        t = nextToken(vm_, lx_);
-      bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
-      if (!ok) return fail();
-      if (accepted_) return true;
+    using namespace lexerChars;
+    const nameCache& cache = vm_->names;
+    int& column = vm_->columnCount;
+    size_t pos = 0;
+  operand:
+    // Expecting an operand: a number, a name, '(' or a unary sign.
+    while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
+    if (pos >= size_) return fail();
+    {
+      const char c = s_[pos];
+      if (hasClass(c, kAlpha | kUnderscore)) {
+        size_t n = 1;
+        while (pos + n < size_ && hasClass(s_[pos + n], kAlpha | kUnderscore | kDigit)) ++n;
+        const token* known = cache.known(std::string_view(s_ + pos, n), size_ - pos);
+        token looked;
+        if (known) {
+          pos += n;
+          column += static_cast<int>(n);
+        } else {
+          looked = lex(pos);
+          known = &looked;
+        }
+        if (known->kind != tokenKind::func) {
+          const irOp op = known->kind == tokenKind::reg ? irOp::reg : irOp::variable;
+          if (!shiftExpr(leaf(op, known->index, 0))) return fail();
+          goto following;
+        }
+        if (!shift({entryKind::func, 0, static_cast<int8_t>(known->params), known->index})) return fail();
+        // A function name must be followed by '('.
+        while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
+        if (pos < size_ && s_[pos] == '(') {
+          ++pos;
+          ++column;
+          if (!shift({entryKind::open})) return fail();
+          goto operand;
+        }
+        lex(pos);
+        return fail();
+      }
+      if (c == '(' || c == '-' || c == '+') {
+        ++pos;
+        ++column;
+        if (!shift(c == '(' ? entry{entryKind::open} : entry{entryKind::unary, c})) return fail();
+        goto operand;
+      }
+      // A number; or any other character, which the lexer delivers as an
+      // operator (refused here) or as an empty number.
+      const token t = lex(pos);
+      if (t.kind != tokenKind::number || !shiftExpr(leaf(irOp::constant, 0, t.value))) return fail();
+    }
+  following:
+    // After an operand: a binary operator, or ')' ',' or the end, which close
+    // whatever is open; another operand cannot follow.
+    while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
+    if (pos >= size_) {
+      reduceOperators(0);
+      return stack_.size() == 1 || fail();
+    }
+    {
+      const char c = s_[pos];
+      if (const int rank = kBinary.rank[static_cast<unsigned char>(c)]) {
+        ++pos;
+        ++column;
+        reduceOperators(rank);
+        if (!shift({entryKind::binary, c, static_cast<int8_t>(rank)})) return fail();
+        goto operand;
+      }
+      if (c == ')' || c == ',') {
+        ++pos;
+        ++column;
+        if (!closing(c == ',')) return fail();
+        if (c == ',') goto operand;
+        goto following;
+      }
+      // A name, a number, '(' or an unknown character: the lexer consumes
+      // it (a name becomes a variable) before the statement is refused.
+      lex(pos);
+      return fail();
     }
   }
 
  private:
   vmContext* vm_;
   irStatement& out_;
-  lexer lx_;
+  const char* s_;
+  size_t size_;
   parseStack stack_;
-  bool accepted_ = false;
 
   bool fail() {
     vm_->errorColumn = vm_->columnCount;
     return false;
   }
 
-  bool afterOperand() const { return stack_.top().kind == entryKind::expr; }
+  // The token at `pos` as the lexer delivers it, counted; pos moves past it.
+  token lex(size_t& pos) {
+    lexer lx;
+    lx.text = std::string_view(s_, size_);
+    lx.pos = pos;
+    const token t = nextToken(vm_, lx);
+    pos = lx.pos;
+    return t;
+  }
 
-  bool shift(const entry& e) { return stack_.push(e); }
+  [[gnu::always_inline]] bool shift(const entry& e) { return stack_.push(e); }
+  [[gnu::always_inline]] bool shiftExpr(int node) { return stack_.push({entryKind::expr, 0, 0, node}); }
 
   // Nodes are built in place in the statement's list, which the caller
   // reuses, so adding one never allocates once the list has grown. All of
@@ -196,62 +283,28 @@ class parser {
 
   // An operation over operand nodes already in the list; its subtree starts
   // where its first operand's does.
-  irNode& operation(irOp op, int argCount) {
+  [[gnu::always_inline]] irNode& operation(irOp op, int argCount) {
     ++out_.operationCount;
     irNode& n = newNode();
     n.op = op;
     n.argCount = static_cast<uint8_t>(argCount);
     return n;
   }
-  int finish(irNode& n) {
+  [[gnu::always_inline]] int finish(irNode& n) {
     n.first = out_.nodes[n.args[0]].first;
     return static_cast<int>(out_.nodes.size()) - 1;
   }
 
-  // Expecting an operand: a number, a name, a function name (which must be
-  // followed by '('), '(' or a unary sign.
-  bool tokenBeforeOperand(const token& t) {
-    if (stack_.top().kind == entryKind::func) {
-      return t.kind == tokenKind::open && shift({entryKind::open});
-    }
-    switch (t.kind) {
-      case tokenKind::number:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::constant, 0, t.value)});
-      case tokenKind::variable:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::variable, t.index, 0)});
-      case tokenKind::reg:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::reg, t.index, 0)});
-      case tokenKind::func:
-        return shift({entryKind::func, 0, static_cast<int8_t>(t.params), t.index});
-      case tokenKind::open:
-        return shift({entryKind::open});
-      case tokenKind::minus:
-      case tokenKind::plus:
-        return shift({entryKind::unary, static_cast<char>(t.kind)});
-      default:
-        return false;
-    }
-  }
-
-  // After an operand: a binary operator, or ')' ',' or the end, which close
-  // whatever is open; another operand cannot follow.
-  bool tokenAfterOperand(const token& t) {
-    if (isBinary(t.kind)) {
-      char op = static_cast<char>(t.kind);
-      reduceOperators(precedence(op));
-      return shift({entryKind::binary, op});
-    }
-    if (t.kind != tokenKind::close && t.kind != tokenKind::comma && t.kind != tokenKind::end) return false;
+  // ')' or ',' after an operand, once the operators before it are reduced:
+  // closes a parenthesised group, or takes the argument of a call.
+  bool closing(bool comma) {
     reduceOperators(0);
     size_t n = stack_.size();  // the top is the expression
-    if (n == 1) {
-      accepted_ = t.kind == tokenKind::end;
-      return accepted_;
-    }
+    if (n == 1) return false;
     const entry& opener = stack_[n - 2];
     if (opener.kind == entryKind::open && (n < 3 || stack_[n - 3].kind != entryKind::func)) {
       // A parenthesised group: the inner expression stands for it.
-      if (t.kind != tokenKind::close || !shift({entryKind::open})) return false;
+      if (comma || !shift({entryKind::open})) return false;
       stack_.reduceTo(n - 2, stack_[n - 1].value);
       return true;
     }
@@ -262,11 +315,8 @@ class parser {
       i -= 2;
     }
     const entry fn = stack_[i - 1];  // a copy: shifting below may move the stack; stack_[i] is the (
-    if (t.kind == tokenKind::comma) {
-      return static_cast<int>(args) < fn.params && shift({entryKind::comma});
-    }
-    if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
-      return false;
+    if (comma) return static_cast<int>(args) < fn.params && shift({entryKind::comma});
+    if (static_cast<int>(args) != fn.params || !shift({entryKind::open})) return false;
     irNode& call = operation(irOp::call, static_cast<int>(args));
     call.row = fn.value;
     call.deferred = irDeferredMask(fn.value);
@@ -277,8 +327,8 @@ class parser {
 
   // Reduces the operators below the top expression that bind at least as
   // tightly as an incoming operator of rank `rank` (0: reduce them all).
-  // Unary signs bind tightest of all.
-  void reduceOperators(int rank) {
+  // Unary signs bind tightest of all; a binary entry holds its rank.
+  [[gnu::always_inline]] void reduceOperators(int rank) {
     for (;;) {
       size_t n = stack_.size();
       if (n < 2) return;
@@ -291,8 +341,8 @@ class parser {
           node = finish(neg);
         }
         stack_.reduceTo(n - 2, node);
-      } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
-        irNode& bin = operation(binaryOp(op.op), 2);
+      } else if (op.kind == entryKind::binary && op.params >= rank) {
+        irNode& bin = operation(kBinary.op[static_cast<unsigned char>(op.op)], 2);
         bin.args[0] = stack_[n - 3].value;
         bin.args[1] = stack_[n - 1].value;
         stack_.reduceTo(n - 3, finish(bin));
