@@ -36,12 +36,14 @@ enum class entryKind : unsigned char {
   func,     // a function name; row, params
 };
 
-// Eight bytes, so that a shift is one store.
+// Eight bytes, so that a shift is one store. No field is of a character
+// type: stores through those may alias anything, and the compiler would
+// reload the parser's state after every shift.
 struct entry {
   entryKind kind;
-  char op = 0;
-  int8_t params = 0;  // func: parameter count, 1..3; binary: its rank
-  int32_t value = -1; // expr: its node; func: its function-table row
+  irOp op = irOp::constant;  // binary: its node operation; unary: negate, or constant for +
+  int16_t params = 0;        // func: parameter count, 1..3; binary: its rank
+  int32_t value = -1;        // expr: its node; func: its function-table row
 };
 
 // The parser's stack of grammar symbols. Its storage is kept per thread
@@ -74,7 +76,7 @@ class parseStack {
   }
   // Replaces the symbols from `from` to the top by one expression.
   void reduceTo(size_t from, int node) {
-    data_[from] = {entryKind::expr, 0, 0, node};
+    data_[from] = {entryKind::expr, irOp::constant, 0, node};
     size_ = from + 1;
   }
 
@@ -156,82 +158,93 @@ class parser {
   bool run() {
     using namespace lexerChars;
     const nameCache& cache = vm_->names;
-    int& column = vm_->columnCount;
+    // Locals, not members, so that they stay in registers.
+    const char* const s = s_;
+    const size_t size = size_;
     size_t pos = 0;
+    int column = vm_->columnCount;
   operand:
     // Expecting an operand: a number, a name, '(' or a unary sign.
-    while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
-    if (pos >= size_) return fail();
+    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    if (pos >= size) return fail(column);
     {
-      const char c = s_[pos];
+      const char c = s[pos];
       if (hasClass(c, kAlpha | kUnderscore)) {
         size_t n = 1;
-        while (pos + n < size_ && hasClass(s_[pos + n], kAlpha | kUnderscore | kDigit)) ++n;
-        const token* known = cache.known(std::string_view(s_ + pos, n), size_ - pos);
+        while (pos + n < size && hasClass(s[pos + n], kAlpha | kUnderscore | kDigit)) ++n;
+        const token* known = cache.known(std::string_view(s + pos, n), size - pos);
         token looked;
         if (known) {
           pos += n;
           column += static_cast<int>(n);
         } else {
           looked = lex(pos);
+          pos += looked.length;
+          column += static_cast<int>(looked.length);
           known = &looked;
         }
         if (known->kind != tokenKind::func) {
           const irOp op = known->kind == tokenKind::reg ? irOp::reg : irOp::variable;
-          if (!shiftExpr(leaf(op, known->index, 0))) return fail();
+          if (!shiftExpr(leaf(op, known->index, 0))) return fail(column);
           goto following;
         }
-        if (!shift({entryKind::func, 0, static_cast<int8_t>(known->params), known->index})) return fail();
+        if (!shift({entryKind::func, irOp::call, static_cast<int16_t>(known->params), known->index}))
+          return fail(column);
         // A function name must be followed by '('.
-        while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
-        if (pos < size_ && s_[pos] == '(') {
+        while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+        if (pos < size && s[pos] == '(') {
           ++pos;
           ++column;
-          if (!shift({entryKind::open})) return fail();
+          if (!shift({entryKind::open})) return fail(column);
           goto operand;
         }
-        lex(pos);
-        return fail();
+        return fail(column + static_cast<int>(lex(pos).length));
       }
       if (c == '(' || c == '-' || c == '+') {
         ++pos;
         ++column;
-        if (!shift(c == '(' ? entry{entryKind::open} : entry{entryKind::unary, c})) return fail();
+        const entry e = c == '(' ? entry{entryKind::open}
+                                 : entry{entryKind::unary, c == '-' ? irOp::negate : irOp::constant};
+        if (!shift(e)) return fail(column);
         goto operand;
       }
       // A number; or any other character, which the lexer delivers as an
       // operator (refused here) or as an empty number.
       const token t = lex(pos);
-      if (t.kind != tokenKind::number || !shiftExpr(leaf(irOp::constant, 0, t.value))) return fail();
+      pos += t.length;
+      column += static_cast<int>(t.length);
+      if (t.kind != tokenKind::number || !shiftExpr(leaf(irOp::constant, 0, t.value))) return fail(column);
     }
   following:
     // After an operand: a binary operator, or ')' ',' or the end, which close
     // whatever is open; another operand cannot follow.
-    while (pos < size_ && hasClass(s_[pos], kBlank)) ++pos;
-    if (pos >= size_) {
+    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    if (pos >= size) {
       reduceOperators(0);
-      return stack_.size() == 1 || fail();
+      if (stack_.size() != 1) return fail(column);
+      vm_->columnCount = column;
+      return true;
     }
     {
-      const char c = s_[pos];
+      const char c = s[pos];
       if (const int rank = kBinary.rank[static_cast<unsigned char>(c)]) {
         ++pos;
         ++column;
         reduceOperators(rank);
-        if (!shift({entryKind::binary, c, static_cast<int8_t>(rank)})) return fail();
+        if (!shift({entryKind::binary, kBinary.op[static_cast<unsigned char>(c)], static_cast<int16_t>(rank)}))
+          return fail(column);
         goto operand;
       }
       if (c == ')' || c == ',') {
         ++pos;
         ++column;
-        if (!closing(c == ',')) return fail();
+        if (!closing(c == ',')) return fail(column);
         if (c == ',') goto operand;
         goto following;
       }
       // A name, a number, '(' or an unknown character: the lexer consumes
       // it (a name becomes a variable) before the statement is refused.
-      lex(pos);
-      return fail();
+      return fail(column + static_cast<int>(lex(pos).length));
     }
   }
 
@@ -242,23 +255,24 @@ class parser {
   size_t size_;
   parseStack stack_;
 
-  bool fail() {
-    vm_->errorColumn = vm_->columnCount;
+  // The column count is kept in run() and stored back at the end.
+  bool fail(int column) {
+    vm_->columnCount = column;
+    vm_->errorColumn = column;
     return false;
   }
 
-  // The token at `pos` as the lexer delivers it, counted; pos moves past it.
-  token lex(size_t& pos) {
+  // The token at `pos` (not after blanks) as the lexer delivers it; the
+  // caller counts its length.
+  [[gnu::noinline]] token lex(size_t pos) {
     lexer lx;
     lx.text = std::string_view(s_, size_);
     lx.pos = pos;
-    const token t = nextToken(vm_, lx);
-    pos = lx.pos;
-    return t;
+    return nextToken(vm_, lx);
   }
 
   [[gnu::always_inline]] bool shift(const entry& e) { return stack_.push(e); }
-  [[gnu::always_inline]] bool shiftExpr(int node) { return stack_.push({entryKind::expr, 0, 0, node}); }
+  [[gnu::always_inline]] bool shiftExpr(int node) { return stack_.push({entryKind::expr, irOp::constant, 0, node}); }
 
   // Nodes are built in place in the statement's list, which the caller
   // reuses, so adding one never allocates once the list has grown. All of
@@ -335,14 +349,14 @@ class parser {
       const entry& op = stack_[n - 2];
       if (op.kind == entryKind::unary) {
         int node = stack_[n - 1].value;
-        if (op.op == '-') {
+        if (op.op == irOp::negate) {
           irNode& neg = operation(irOp::negate, 1);
           neg.args[0] = node;
           node = finish(neg);
         }
         stack_.reduceTo(n - 2, node);
       } else if (op.kind == entryKind::binary && op.params >= rank) {
-        irNode& bin = operation(kBinary.op[static_cast<unsigned char>(op.op)], 2);
+        irNode& bin = operation(op.op, 2);
         bin.args[0] = stack_[n - 3].value;
         bin.args[1] = stack_[n - 1].value;
         stack_.reduceTo(n - 3, finish(bin));
