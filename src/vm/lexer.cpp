@@ -68,7 +68,46 @@ double fractionValue(std::string_view text) {
 
 // Kept out of line, as nameToken is, so that the common one-character tokens
 // take a short path through nextToken.
+// Exactly representable powers of ten: a decimal of at most 15 digits is
+// an integer below 2^53 divided by one of these, and that one division
+// rounds as a full decimal conversion does.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common numbers, plain integers and short fractions such as 0.25,
+// without the search over the rules: true with `t` set when the text after
+// the digits rules out hex, the d suffix and an exponent.
+bool plainNumber(std::string_view rest, token& t) {
+  size_t i = 0;
+  uint64_t mantissa = 0;
+  while (i < rest.size() && isDigit(rest[i]) && i < 16) mantissa = mantissa * 10 + static_cast<uint64_t>(rest[i++] - '0');
+  const size_t digits = i;
+  if (i < rest.size() && (isHexDigit(rest[i]) || (rest[i] | 0x20) == 'h')) return false;
+  if (i >= rest.size() || rest[i] != '.') {
+    // Only decimal digits: rules 1, 2 and 4 match nothing longer.
+    if (digits == 0 || digits > 9) return false;
+    t.kind = tokenKind::number;
+    t.length = digits;
+    t.value = static_cast<double>(mantissa);  // below 10^9: no saturation
+    return true;
+  }
+  ++i;
+  while (i < rest.size() && isDigit(rest[i]) && i < 17) mantissa = mantissa * 10 + static_cast<uint64_t>(rest[i++] - '0');
+  if (i < rest.size() && (isDigit(rest[i]) || (rest[i] | 0x20) == 'e')) return false;
+  const size_t fraction = i - digits - 1;
+  if (digits + fraction == 0 || digits + fraction > 15) return false;
+  // Rule 4 is the longest match: rule 1 stops at the point, rule 2 before it.
+  t.kind = tokenKind::number;
+  t.length = i;
+  t.value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  return true;
+}
+
 [[gnu::noinline]] token numberToken(std::string_view rest) {
+  {
+    token t;
+    if (plainNumber(rest, t)) return t;
+  }
   // Rule 1: a digit, hex digits, then h.
   size_t hexLen = 0;
   if (isDigit(rest[0])) {
