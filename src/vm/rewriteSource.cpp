@@ -97,7 +97,6 @@ struct plainChars {
 };
 constexpr plainChars kPlain;
 
-bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
 // Characters that start only two-character operators (+ - * | & before `=`
 // or their double): alone they are copied like plain ones. Arithmetic is
@@ -118,6 +117,26 @@ struct pairOnlyChars {
   }
 };
 constexpr pairOnlyChars kPairOnly;
+
+// What the main loop's copying run does with each character: copy it,
+// count a paren, copy a white character as a space, look at the next
+// character (an operator may start here), or stop.
+enum runMark : unsigned char { kRunStop, kRunCopy, kRunOpen, kRunClose, kRunWhite, kRunPair, kRunSlash };
+struct runMarks {
+  unsigned char of[256] = {};
+
+  constexpr runMarks() {
+    for (int c = 0; c < 256; ++c) {
+      if (kPlain.is[c]) of[c] = kRunCopy;
+      else if (kPairOnly.is[c]) of[c] = kRunPair;
+      else if (c != ' ' && isWhite(static_cast<char>(c))) of[c] = kRunWhite;
+    }
+    of[static_cast<unsigned char>('(')] = kRunOpen;
+    of[static_cast<unsigned char>(')')] = kRunClose;
+    of[static_cast<unsigned char>('/')] = kRunSlash;
+  }
+};
+constexpr runMarks kRun;
 
 // What each character means to a left-operand scan of class 0 or 1,
 // scanning back: one lookup per character, and most are stepped over.
@@ -149,7 +168,10 @@ struct frame {
   // The operator whose right operand this frame rewrites; null at the top.
   const rewriteRow* row = nullptr;
   size_t callStart = 0;  // where that operator's output begins
-  std::string left;      // `[` only: the cut left operand
+  // `[` only: the cut left operand, kept in the rewriter's store of them
+  // from `leftAt` on (a frame of plain data is cheap to push and pop).
+  size_t leftAt = 0;
+  size_t leftLength = 0;
   size_t resume = 0;     // where the enclosing frame continues
 };
 
@@ -218,6 +240,11 @@ class outputText {
     len_ += s.size() + 1;
   }
   void cut(size_t length) { len_ = length; }
+  // Turns the white characters from `from` on into spaces.
+  void blankWhite(size_t from) {
+    for (size_t i = from; i < len_; ++i)
+      if (isWhite(buf_[i])) buf_[i] = ' ';
+  }
   std::string take() {
     buf_.resize(len_);
     return std::move(buf_);
@@ -242,7 +269,7 @@ class rewriter {
   std::string run() {
     frame top;
     top.end = src_.size();
-    stack_.push_back(std::move(top));
+    stack_.push_back(top);
     for (;;) {
       frame& f = stack_.back();
       if (f.pos < f.end) {
@@ -252,6 +279,7 @@ class rewriter {
       if (!f.row) break;
       finishOperator(f);
       size_t resume = f.resume;
+      lefts_.resize(f.leftAt);
       stack_.pop_back();
       stack_.back().pos = resume;
     }
@@ -266,6 +294,8 @@ class rewriter {
   // Operands copied aside while the output they came from is rewritten.
   std::string scratch_;
   std::vector<frame> stack_;
+  // The cut left operands of the open `[` frames, innermost last.
+  std::string lefts_;
   // next_[set][i]: the first position at or after i holding a character of
   // that scan set, or the source length. Built on first use.
   std::vector<uint32_t> next_[kScanSets];
@@ -283,10 +313,6 @@ class rewriter {
   }
 
   char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
-  // c, followed by next, is an operator character that forms no operator.
-  static bool isLoneOperator(char c, char next) {
-    return kPairOnly.is[static_cast<unsigned char>(c)] && !findRow(c, next);
-  }
 
   // Offset of the LF that ends a // comment starting at i, or `end`.
   size_t lineCommentEnd(size_t i, size_t end) const {
@@ -303,18 +329,47 @@ class rewriter {
 
   void step(frame& f) {
     size_t p = f.pos;
+    {
+      // The characters that are copied as they are, or as a space, and
+      // parens, which only count: one run of them in one go.
+      const char* const src = src_.data();
+      const size_t end = f.end;
+      size_t q = p;
+      int depth = f.depth;
+      bool white = false;
+      for (; q < end; ++q) {
+        const char d = src[q];
+        const unsigned char mark = kRun.of[static_cast<unsigned char>(d)];
+        if (mark == kRunCopy) [[likely]]
+          continue;
+        if (mark == kRunOpen) {
+          ++depth;
+        } else if (mark == kRunClose) {
+          if (depth > 0) --depth;
+        } else if (mark == kRunWhite) {
+          if (d == '\n') lines_.add(q + 1, out_.size() + (q - p));
+          white = true;
+        } else if (mark == kRunPair) {
+          if (findRow(d, q + 1 < end ? src[q + 1] : 0)) break;
+        } else if (mark == kRunSlash) {
+          // Alone it divides; before '/', '*' or '=' it starts a comment or /=.
+          const char n = q + 1 < end ? src[q + 1] : 0;
+          if (n == '/' || n == '*' || n == '=') break;
+        } else {
+          break;
+        }
+      }
+      if (q > p) {
+        const size_t at = out_.size();
+        out_.append(src_.substr(p, q - p));
+        if (white) out_.blankWhite(at);
+        f.depth = depth;
+        f.pos = q;
+        return;
+      }
+    }
     char c = src_[p];
     char next = at(f, p + 1);
-    if (isPlain(c) || isLoneOperator(c, next)) {
-      size_t q = p + 1;
-      for (; q < f.end; ++q) {
-        const char d = src_[q];
-        if (!isPlain(d) && !isLoneOperator(d, at(f, q + 1))) break;
-      }
-      out_.append(src_.substr(p, q - p));
-      f.pos = q;
-      return;
-    }
     if (c == '/' && next == '/') {
       f.pos = lineCommentEnd(p, f.end);
       return;
@@ -330,24 +385,16 @@ class rewriter {
       namedConstant(f);
       return;
     }
-    if (isWhite(c)) {
-      if (c == '\n') lines_.add(p + 1, out_.size());
-      out_.append(' ');
-    } else if (c == '(') {
-      ++f.depth;
-      out_.append(c);
-    } else if (c == ')') {
-      if (f.depth > 0) --f.depth;
-      out_.append(c);
-    } else if (c == ';') {
+    if (c == ';') {
       out_.append(f.depth > 0 ? sequenceOrSpace(f, p + 1) : ';');
+      f.pos = p + 1;
     } else if (const rewriteRow* row = findRow(c, next)) {
+      // Every other character starts an operator (the run takes the rest).
       beginOperator(f, row);
-      return;
     } else {
-      out_.append(c);
+      out_.append(c);  // not reached: the source is cut at its first NUL
+      f.pos = p + 1;
     }
-    f.pos = p + 1;
   }
 
   // $pi, $e and $phi, in any case; the characters after them are not looked
@@ -495,12 +542,12 @@ class rewriter {
   void beginOperator(frame& f, const rewriteRow* row) {
     const bool memory = row->first == '[';
     size_t callStart = out_.size();
-    std::string left;
+    const size_t leftAt = lefts_.size();
     if (row->leftClass != kNoLeft) {
       callStart = leftOperandStart(f.outBase, row->leftClass);
       if (memory) {
         // finishMemory decides what surrounds it once the index is known.
-        left.assign(out_.from(callStart));
+        lefts_.append(out_.from(callStart));
         out_.cut(callStart);
       }
     }
@@ -520,9 +567,10 @@ class rewriter {
     inner.outBase = out_.size();
     inner.row = row;
     inner.callStart = callStart;
-    inner.left = std::move(left);
+    inner.leftAt = leftAt;
+    inner.leftLength = lefts_.size() - leftAt;
     inner.resume = resume;
-    stack_.push_back(std::move(inner));  // f is not used past this point
+    stack_.push_back(inner);  // f is not used past this point
   }
 
   static std::string_view trimLeft(std::string_view s) {
@@ -569,7 +617,7 @@ class rewriter {
   void finishMemory(const frame& f) {
     scratch_.assign(trimLeft(out_.from(f.outBase)));
     const std::string_view inner = scratch_;
-    std::string_view left = trimLeft(f.left);
+    std::string_view left = trimLeft(std::string_view(lefts_).substr(f.leftAt, f.leftLength));
     out_.cut(f.callStart);
     bool shared = left.size() >= 4 && lower(left[0]) == 'g' && lower(left[1]) == 'm' &&
                   lower(left[2]) == 'e' && lower(left[3]) == 'm' &&
