@@ -16,6 +16,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vm/lineMap.h"
 
 namespace {
@@ -206,6 +210,36 @@ struct scanSetTables {
   }
 };
 constexpr scanSetTables kScanTables;
+
+// The first position in [i, end) holding a character of scan set `set`, or
+// `end`. Sets of a few characters are searched 16 bytes at a time where the
+// machine allows; an operand often runs to the end of its statement.
+#if defined(__SSE2__)
+template <char... cs>
+size_t findAny(const char* s, size_t i, size_t end) {
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = (_mm_cmpeq_epi8(v, _mm_set1_epi8(cs)) | ...);
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  return i;  // the rest, fewer than 16 characters, one at a time
+}
+#endif
+
+size_t findInScanSet(const char* s, size_t i, size_t end, int set) {
+#if defined(__SSE2__)
+  switch (set) {
+    case kClass2: i = findAny<'(', ')', '/', ';', ',', ':', '?', '|', '&'>(s, i, end); break;
+    case kClass3: i = findAny<'(', ')', '/', ';', ',', '?', ':'>(s, i, end); break;
+    case kClass5: i = findAny<'(', ')', '/', ';', ',', '[', ']'>(s, i, end); break;
+    case kNested: i = findAny<'(', ')', '/'>(s, i, end); break;
+    default: break;
+  }
+#endif
+  const bool* in = kScanTables.in[set];
+  while (i < end && !in[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
 
 // The text being produced. Appending is most of the rewriter's work, so the
 // buffer is managed by hand: std::string's own appends cost several times
@@ -478,7 +512,7 @@ class rewriter {
       const int set = scanSetOf(nest, rightClass, begun);
       if (i < shortEnd) {
         // Most operands are short; only a long scan pays for the jump tables.
-        while (i < shortEnd && !kScanTables.in[set][static_cast<unsigned char>(src_[i])]) ++i;
+        i = findInScanSet(src_.data(), i, shortEnd, set);
         if (i >= end) break;
         if (i == shortEnd) continue;
       } else {
