@@ -79,7 +79,8 @@ struct generator {
     return node.isLeaf() ? genLeaf(node) : gen(n, want);
   }
   [[gnu::always_inline]] cellRef genLeaf(const irNode& node);
-  cellRef genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want, bool sideEffects);
+  [[gnu::always_inline]] cellRef genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want,
+                                         bool sideEffects);
   cellRef genCall(const irNode& node, bool want);
   cellRef genDeferred(const irNode& node, bool want);
   cellRef genSet(const irNode& node, bool want);
@@ -108,8 +109,8 @@ inline cellRef generator::genLeaf(const irNode& node) {
 
 // An operation whose only effect is its new value: dropped when unwanted
 // unless it has side effects of its own (rand).
-cellRef generator::genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want,
-                           bool sideEffects) {
+inline cellRef generator::genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want,
+                                  bool sideEffects) {
   vmOp op;
   op.code = code;
   op.bin = bin;
