@@ -66,13 +66,11 @@ double fractionValue(std::string_view text) {
   return exponent > zeros ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-// Kept out of line, as nameToken is, so that the common one-character tokens
-// take a short path through nextToken.
 // Exactly representable powers of ten: a decimal of at most 15 digits is
 // an integer below 2^53 divided by one of these, and that one division
 // rounds as a full decimal conversion does.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The common numbers, plain integers and short fractions such as 0.25,
 // without the search over the rules: true with `t` set when the text after
@@ -80,7 +78,7 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 bool plainNumber(std::string_view rest, token& t) {
   size_t i = 0;
   uint64_t mantissa = 0;
-  while (i < rest.size() && isDigit(rest[i]) && i < 16) mantissa = mantissa * 10 + static_cast<uint64_t>(rest[i++] - '0');
+  for (; i < rest.size() && isDigit(rest[i]) && i < 16; ++i) mantissa = mantissa * 10 + (rest[i] - '0');
   const size_t digits = i;
   if (i < rest.size() && (isHexDigit(rest[i]) || (rest[i] | 0x20) == 'h')) return false;
   if (i >= rest.size() || rest[i] != '.') {
@@ -92,7 +90,7 @@ bool plainNumber(std::string_view rest, token& t) {
     return true;
   }
   ++i;
-  while (i < rest.size() && isDigit(rest[i]) && i < 17) mantissa = mantissa * 10 + static_cast<uint64_t>(rest[i++] - '0');
+  for (; i < rest.size() && isDigit(rest[i]) && i < 17; ++i) mantissa = mantissa * 10 + (rest[i] - '0');
   if (i < rest.size() && (isDigit(rest[i]) || (rest[i] | 0x20) == 'e')) return false;
   const size_t fraction = i - digits - 1;
   if (digits + fraction == 0 || digits + fraction > 15) return false;
@@ -103,6 +101,8 @@ bool plainNumber(std::string_view rest, token& t) {
   return true;
 }
 
+// Kept out of line, as nameToken is, so that the common one-character tokens
+// take a short path through nextToken.
 [[gnu::noinline]] token numberToken(std::string_view rest) {
   {
     token t;
@@ -186,6 +186,8 @@ token lookUpName(vmContext* vm, std::string_view name) {
 }
 
 }  // namespace
+
+token lexNumber(std::string_view rest) { return numberToken(rest); }
 
 token nextToken(vmContext* vm, lexer& lx) {
   const std::string_view text = lx.text;

@@ -170,9 +170,8 @@ class parser {
     {
       const char c = s[pos];
       if (hasClass(c, kAlpha | kUnderscore)) {
-        size_t n = 1;
-        while (pos + n < size && hasClass(s[pos + n], kAlpha | kUnderscore | kDigit)) ++n;
-        const token* known = cache.known(std::string_view(s + pos, n), size - pos);
+        size_t n = 0;
+        const token* known = cache.knownName(s + pos, size - pos, &n);
         token looked;
         if (known) {
           pos += n;
@@ -210,7 +209,7 @@ class parser {
       }
       // A number; or any other character, which the lexer delivers as an
       // operator (refused here) or as an empty number.
-      const token t = lex(pos);
+      const token t = hasClass(c, kDigit) || c == '.' ? lexNumber(std::string_view(s + pos, size - pos)) : lex(pos);
       pos += t.length;
       column += static_cast<int>(t.length);
       if (t.kind != tokenKind::number || !shiftExpr(leaf(irOp::constant, 0, t.value))) return fail(column);
