@@ -241,6 +241,32 @@ size_t findInScanSet(const char* s, size_t i, size_t end, int set) {
   return i;
 }
 
+// Copies n bytes, the ranges possibly overlapping. The pieces of text the
+// rewriter moves are mostly a few characters long: those are moved with a
+// few loads, all made before any store, instead of a library call each.
+inline void moveBytes(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
 // The text being produced. Appending is most of the rewriter's work, so the
 // buffer is managed by hand: std::string's own appends cost several times
 // more per character, and putting a call's name in front of its left
@@ -256,9 +282,8 @@ class outputText {
 
   // Appended text must not lie in this buffer: it may move.
   void append(std::string_view s) {
-    if (s.empty()) return;  // its data may be null, which memcpy must not see
     reserveMore(s.size());
-    std::memcpy(buf_.data() + len_, s.data(), s.size());
+    moveBytes(buf_.data() + len_, s.data(), s.size());  // nothing read when empty
     len_ += s.size();
   }
   void append(char c) {
@@ -268,8 +293,8 @@ class outputText {
   // Inserts `s` and then `c` at `at`, moving the text after it up.
   void insert(size_t at, std::string_view s, char c) {
     reserveMore(s.size() + 1);
-    std::memmove(buf_.data() + at + s.size() + 1, buf_.data() + at, len_ - at);
-    std::memcpy(buf_.data() + at, s.data(), s.size());
+    moveBytes(buf_.data() + at + s.size() + 1, buf_.data() + at, len_ - at);
+    moveBytes(buf_.data() + at, s.data(), s.size());
     buf_[at + s.size()] = c;
     len_ += s.size() + 1;
   }
