@@ -275,13 +275,15 @@ class parser {
 
   // Nodes are built in place in the statement's list, which the caller
   // reuses, so adding one never allocates once the list has grown. All of
-  // it inline, growth aside: a node is made for most tokens, and the
-  // library's append, left out of line, cost as much as the making.
+  // it inline, growth aside: a node is made for most tokens, and an append
+  // left out of line (as the library's insert is) cost as much as the
+  // making.
   [[gnu::always_inline]] irNode& newNode() {
     std::vector<irNode>& nodes = out_.nodes;
     if (nodes.size() == nodes.capacity()) [[unlikely]]
       growNodes();
-    return *nodes.insert(nodes.end(), irNode{});
+    nodes.push_back(irNode{});
+    return nodes.back();
   }
   [[gnu::noinline]] void growNodes() { out_.nodes.reserve(2 * out_.nodes.capacity() + 64); }
   [[gnu::always_inline]] int leaf(irOp op, int index, double value) {
