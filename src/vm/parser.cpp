@@ -171,24 +171,27 @@ class parser {
       const char c = s[pos];
       if (hasClass(c, kAlpha | kUnderscore)) {
         size_t n = 0;
-        const token* known = cache.knownName(s + pos, size - pos, &n);
-        token looked;
-        if (known) {
-          pos += n;
-          column += static_cast<int>(n);
+        tokenKind kind;
+        int index, params;
+        if (const token* known = cache.knownName(s + pos, size - pos, &n)) {
+          kind = known->kind;
+          index = known->index;
+          params = known->params;
         } else {
-          looked = lex(pos);
-          pos += looked.length;
-          column += static_cast<int>(looked.length);
-          known = &looked;
+          const token t = lex(pos);
+          kind = t.kind;
+          index = t.index;
+          params = t.params;
+          n = t.length;
         }
-        if (known->kind != tokenKind::func) {
-          const irOp op = known->kind == tokenKind::reg ? irOp::reg : irOp::variable;
-          if (!shiftExpr(leaf(op, known->index, 0))) return fail(column);
+        pos += n;
+        column += static_cast<int>(n);
+        if (kind != tokenKind::func) {
+          const irOp op = kind == tokenKind::reg ? irOp::reg : irOp::variable;
+          if (!shiftExpr(leaf(op, index, 0))) return fail(column);
           goto following;
         }
-        if (!shift({entryKind::func, irOp::call, static_cast<int16_t>(known->params), known->index}))
-          return fail(column);
+        if (!shift({entryKind::func, irOp::call, static_cast<int16_t>(params), index})) return fail(column);
         // A function name must be followed by '('.
         while (pos < size && hasClass(s[pos], kBlank)) ++pos;
         if (pos < size && s[pos] == '(') {
