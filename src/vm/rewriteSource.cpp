@@ -122,6 +122,21 @@ struct pairOnlyChars {
 };
 constexpr pairOnlyChars kPairOnly;
 
+// For the characters of kPairOnly, the second characters that make them an
+// operator (0 for none): findRow(c, next) finds a row exactly when next is
+// one of these.
+struct pairSeconds {
+  char of[256][2] = {};
+
+  constexpr pairSeconds() {
+    for (const rewriteRow& row : operatorRewriteTable) {
+      char* seconds = of[static_cast<unsigned char>(row.first)];
+      if (row.second) seconds[seconds[0] ? 1 : 0] = row.second;
+    }
+  }
+};
+constexpr pairSeconds kPairSeconds;
+
 // What the main loop's copying run does with each character: copy it,
 // count a paren, copy a white character as a space, look at the next
 // character (an operator may start here), or stop.
@@ -299,11 +314,6 @@ class outputText {
     len_ += s.size() + 1;
   }
   void cut(size_t length) { len_ = length; }
-  // Turns the white characters from `from` on into spaces.
-  void blankWhite(size_t from) {
-    for (size_t i = from; i < len_; ++i)
-      if (isWhite(buf_[i])) buf_[i] = ' ';
-  }
   std::string take() {
     buf_.resize(len_);
     return std::move(buf_);
@@ -394,8 +404,8 @@ class rewriter {
       const char* const src = src_.data();
       const size_t end = f.end;
       size_t q = p;
+      size_t copied = p;  // the run's text before this is in the output
       int depth = f.depth;
-      bool white = false;
       for (; q < end; ++q) {
         const char d = src[q];
         const unsigned char mark = kRun.of[static_cast<unsigned char>(d)];
@@ -406,10 +416,15 @@ class rewriter {
         } else if (mark == kRunClose) {
           if (depth > 0) --depth;
         } else if (mark == kRunWhite) {
-          if (d == '\n') lines_.add(q + 1, out_.size() + (q - p));
-          white = true;
+          out_.append(src_.substr(copied, q - copied));
+          if (d == '\n') lines_.add(q + 1, out_.size());
+          out_.append(' ');
+          copied = q + 1;
         } else if (mark == kRunPair) {
-          if (findRow(d, q + 1 < end ? src[q + 1] : 0)) break;
+          const char n = q + 1 < end ? src[q + 1] : 0;
+          if (n != 0 && (n == kPairSeconds.of[static_cast<unsigned char>(d)][0] ||
+                         n == kPairSeconds.of[static_cast<unsigned char>(d)][1]))
+            break;
         } else if (mark == kRunSlash) {
           // Alone it divides; before '/', '*' or '=' it starts a comment or /=.
           const char n = q + 1 < end ? src[q + 1] : 0;
@@ -419,9 +434,7 @@ class rewriter {
         }
       }
       if (q > p) {
-        const size_t at = out_.size();
-        out_.append(src_.substr(p, q - p));
-        if (white) out_.blankWhite(at);
+        out_.append(src_.substr(copied, q - copied));
         f.depth = depth;
         f.pos = q;
         return;
