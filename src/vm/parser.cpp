@@ -305,7 +305,7 @@ class parser {
     ++out_.operationCount;
     irNode& n = newNode();
     n.op = op;
-    n.argCount = static_cast<uint8_t>(argCount);
+    n.argCount = static_cast<uint16_t>(argCount);
     return n;
   }
   [[gnu::always_inline]] int finish(irNode& n) {
