@@ -2,8 +2,13 @@
 // name tokens, failure columns, the stack limit, and the intermediate form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "vm/functionTable.h"
@@ -263,6 +268,37 @@ TEST_F(parserTest, ColumnCountRunsOnAcrossStatements) {
   EXPECT_EQ(vm->errorColumn, 0);
   EXPECT_FALSE(parseStatement(vm, "x +", st));
   EXPECT_EQ(vm->errorColumn, 6);
+}
+
+// Plain decimals (digits, a point, digits) must come out bit for bit as
+// the full decimal conversion gives them, however many digits each side of
+// the point, and integers must saturate at 2^31 - 1; the lexer takes a
+// shortcut for the short ones.
+TEST(lexNumber, DecimalsMatchTheFullConversion) {
+  const auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  };
+  std::mt19937 rng(20261214);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    std::string numeral;
+    for (int k = 0; k < digits; ++k) numeral += static_cast<char>('0' + rng() % 10);
+    const int point = static_cast<int>(rng() % (digits + 2));  // digits + 1: no point
+    if (point <= digits) numeral.insert(static_cast<size_t>(point), ".");
+    double expected = 0;
+    if (point <= digits) {
+      std::from_chars(numeral.data(), numeral.data() + numeral.size(), expected);
+    } else {
+      double whole = 0;
+      std::from_chars(numeral.data(), numeral.data() + numeral.size(), whole);
+      expected = std::min(whole, double{std::numeric_limits<int32_t>::max()});
+    }
+    const token t = lexNumber(numeral + "+");
+    EXPECT_EQ(t.length, numeral.size()) << numeral;
+    EXPECT_EQ(bits(t.value), bits(expected)) << numeral;
+  }
 }
 
 }  // namespace

@@ -73,8 +73,14 @@ struct generator {
   }
 
   cellRef gen(int n, bool want);
-  cellRef genLeaf(const irNode& node);
-  cellRef genPure(const vmOp& proto, const irNode& node, bool want, bool sideEffects);
+  // An operand: leaves, most operands, without the trip through gen.
+  [[gnu::always_inline]] cellRef operand(int n, bool want) {
+    const irNode& node = st.nodes[n];
+    return node.isLeaf() ? genLeaf(node) : gen(n, want);
+  }
+  [[gnu::always_inline]] cellRef genLeaf(const irNode& node);
+  [[gnu::always_inline]] cellRef genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want,
+                                         bool sideEffects);
   cellRef genCall(const irNode& node, bool want);
   cellRef genDeferred(const irNode& node, bool want);
   cellRef genSet(const irNode& node, bool want);
@@ -85,7 +91,7 @@ struct generator {
   void resolveLinks(size_t firstOp);
 };
 
-cellRef generator::genLeaf(const irNode& node) {
+inline cellRef generator::genLeaf(const irNode& node) {
   switch (node.op) {
     case irOp::constant:
       // Every literal gets a cell of its own, which code may later change.
@@ -103,11 +109,15 @@ cellRef generator::genLeaf(const irNode& node) {
 
 // An operation whose only effect is its new value: dropped when unwanted
 // unless it has side effects of its own (rand).
-cellRef generator::genPure(const vmOp& proto, const irNode& node, bool want, bool sideEffects) {
-  vmOp op = proto;
+inline cellRef generator::genPure(vmOpCode code, binaryOp bin, int32_t row, const irNode& node, bool want,
+                                  bool sideEffects) {
+  vmOp op;
+  op.code = code;
+  op.bin = bin;
+  op.row = row;
   const bool keep = want || sideEffects;
-  op.a = gen(node.args[0], keep);
-  if (node.argCount > 1) op.b = gen(node.args[1], keep);
+  op.a = operand(node.args[0], keep);
+  if (node.argCount > 1) op.b = operand(node.args[1], keep);
   if (!keep) return {};
   op.r = tempRef();
   emit(op);
@@ -118,9 +128,9 @@ cellRef generator::genSet(const irNode& node, bool want) {
   vmOp op;
   op.code = vmOpCode::set;
   op.row = node.row;
-  op.a = gen(node.args[0], true);
+  op.a = operand(node.args[0], true);
   const size_t before = prog.ops.size();
-  op.b = gen(node.args[1], true);
+  op.b = operand(node.args[1], true);
   if (!want && !op.a.isLink() && op.b.space == cellSpace::temp && prog.ops.size() > before) {
     // `x = a*b` with the value unused: the product goes straight into x.
     // The producer reads all its operands before it writes, as the copy would.
@@ -142,16 +152,16 @@ cellRef generator::genDeferred(const irNode& node, bool want) {
   switch (node.row) {
     case kRowIf: {
       op.code = vmOpCode::jumpIfFalse;
-      op.a = gen(node.args[0], true);
+      op.a = operand(node.args[0], true);
       const int32_t test = emit(op);
       const int32_t result = want ? newLink() : -1;
-      cellRef then = gen(node.args[1], want);
+      cellRef then = operand(node.args[1], want);
       if (want) bindLink(then, result);
       vmOp skip;
       skip.code = vmOpCode::jump;
       const int32_t jump = emit(skip);
       prog.ops[test].target = here();
-      cellRef otherwise = gen(node.args[2], want);
+      cellRef otherwise = operand(node.args[2], want);
       if (want) bindLink(otherwise, result);
       prog.ops[jump].target = here();
       return want ? cellRef{cellSpace::link, result, nullptr} : cellRef{};
@@ -160,12 +170,12 @@ cellRef generator::genDeferred(const irNode& node, bool want) {
     case kRowOr: {
       const bool isAnd = node.row == kRowAnd;
       op.code = isAnd ? vmOpCode::andTest : vmOpCode::orTest;
-      op.a = gen(node.args[0], true);
+      op.a = operand(node.args[0], true);
       op.r = tempRef();
       const int32_t test = emit(op);
       vmOp finish;
       finish.code = isAnd ? vmOpCode::andFinish : vmOpCode::orFinish;
-      finish.a = gen(node.args[1], true);
+      finish.a = operand(node.args[1], true);
       finish.r = op.r;
       emit(finish);
       prog.ops[test].target = here();
@@ -173,12 +183,12 @@ cellRef generator::genDeferred(const irNode& node, bool want) {
     }
     case kRowLoop: {
       op.code = vmOpCode::loopInit;
-      op.a = gen(node.args[0], true);
+      op.a = operand(node.args[0], true);
       op.out = want ? newLink() : -1;
       op.counter = prog.counterCount++;
       const int32_t init = emit(op);
       const int32_t body = here();
-      cellRef last = gen(node.args[1], want);
+      cellRef last = operand(node.args[1], want);
       vmOp next;
       next.code = vmOpCode::loopNext;
       next.counter = op.counter;
@@ -195,7 +205,7 @@ cellRef generator::genDeferred(const irNode& node, bool want) {
       const int32_t body = here();
       vmOp next;
       next.code = vmOpCode::whileNext;
-      next.a = gen(node.args[0], true);
+      next.a = operand(node.args[0], true);
       next.counter = op.counter;
       next.target = body;
       // whileNext reads a linked body value, so it hands the cell on.
@@ -211,20 +221,25 @@ cellRef generator::genDeferred(const irNode& node, bool want) {
 
 cellRef generator::genCall(const irNode& node, bool want) {
   const builtinRow* row = vmRowAt(node.row);
-  vmOp op;
-  op.row = node.row;
   switch (row->kind) {
     case rowKind::deferred:
       return genDeferred(node, want);
     case rowKind::value:
-      op.code = node.argCount == 1 ? vmOpCode::value1 : vmOpCode::value2;
-      return genPure(op, node, want, row->value1 == rowRand);
+      return genPure(node.argCount == 1 ? vmOpCode::value1 : vmOpCode::value2, binaryOp::add, node.row, node, want,
+                     row->value1 == rowRand);
     case rowKind::set:
       return genSet(node, want);
+    default:
+      break;
+  }
+  // The rows that build their operation here.
+  vmOp op;
+  op.row = node.row;
+  switch (row->kind) {
     case rowKind::store: {
       op.code = vmOpCode::store;
-      op.a = gen(node.args[0], true);
-      op.b = gen(node.args[1], true);
+      op.a = operand(node.args[0], true);
+      op.b = operand(node.args[1], true);
       if (want && op.a.isLink()) op.out = newLink();
       emit(op);
       return op.out >= 0 ? cellRef{cellSpace::link, op.out, nullptr} : op.a;
@@ -233,7 +248,7 @@ cellRef generator::genCall(const irNode& node, bool want) {
     case rowKind::gmemIndex:
       // Kept even when unwanted: a read creates the page.
       op.code = row->kind == rowKind::memIndex ? vmOpCode::memIndex : vmOpCode::gmemIndex;
-      op.a = gen(node.args[0], true);
+      op.a = operand(node.args[0], true);
       op.r = tempRef();
       op.out = want ? newLink() : -1;
       emit(op);
@@ -241,7 +256,7 @@ cellRef generator::genCall(const irNode& node, bool want) {
     default: {
       op.code = vmOpCode::native;
       cellRef* operands[3] = {&op.a, &op.b, &op.c};
-      for (int i = 0; i < node.argCount; i++) *operands[i] = gen(node.args[i], true);
+      for (int i = 0; i < node.argCount; i++) *operands[i] = operand(node.args[i], true);
       op.r = tempRef();
       const bool yieldsCell = row->kind != rowKind::fxNumber;
       if (yieldsCell && want) op.out = newLink();
@@ -268,19 +283,14 @@ cellRef generator::gen(int n, bool want) {
     case irOp::bitOr: {
       static constexpr binaryOp kinds[] = {binaryOp::mul, binaryOp::div, binaryOp::add,
                                            binaryOp::sub, binaryOp::bitAnd, binaryOp::bitOr};
-      vmOp op;
-      op.code = vmOpCode::binary;
-      op.bin = kinds[static_cast<int>(node.op) - static_cast<int>(irOp::multiply)];
-      return genPure(op, node, want, false);
+      return genPure(vmOpCode::binary, kinds[static_cast<int>(node.op) - static_cast<int>(irOp::multiply)], -1, node,
+                     want, false);
     }
-    case irOp::negate: {
-      vmOp op;
-      op.code = vmOpCode::negate;
-      return genPure(op, node, want, false);
-    }
+    case irOp::negate:
+      return genPure(vmOpCode::negate, binaryOp::add, -1, node, want, false);
     case irOp::sequence:
-      gen(node.args[0], false);
-      return gen(node.args[1], want);
+      operand(node.args[0], false);
+      return operand(node.args[1], want);
     case irOp::call:
       return genCall(node, want);
   }

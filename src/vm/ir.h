@@ -56,10 +56,14 @@ constexpr uint8_t irDeferredMask(int row) {
   }
 }
 
+// The counts are 16 bits wide although 8 would do: a store through an
+// 8-bit integer may alias anything, and the parser, which makes a node for
+// most tokens, would reload its state after each one. The node keeps its
+// size.
 struct irNode {
   irOp op = irOp::constant;
-  uint8_t argCount = 0;      // 0 for leaves, 1..3 otherwise
-  uint8_t deferred = 0;      // irDeferredMask(row) for calls, else 0
+  uint16_t argCount = 0;     // 0 for leaves, 1..3 otherwise
+  uint16_t deferred = 0;     // irDeferredMask(row) for calls, else 0
   int32_t row = -1;          // function-table row of a call, else -1
   int32_t index = 0;         // variable index or register number of a leaf
   int32_t first = 0;         // first node of this node's subtree

@@ -66,9 +66,48 @@ double fractionValue(std::string_view text) {
   return exponent > zeros ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
+// Exactly representable powers of ten: a decimal of at most 15 digits is
+// an integer below 2^53 divided by one of these, and that one division
+// rounds as a full decimal conversion does.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common numbers, plain integers and short fractions such as 0.25,
+// without the search over the rules: true with `t` set when the text after
+// the digits rules out hex, the d suffix and an exponent.
+bool plainNumber(std::string_view rest, token& t) {
+  size_t i = 0;
+  uint64_t mantissa = 0;
+  for (; i < rest.size() && isDigit(rest[i]) && i < 16; ++i) mantissa = mantissa * 10 + (rest[i] - '0');
+  const size_t digits = i;
+  if (i < rest.size() && (isHexDigit(rest[i]) || (rest[i] | 0x20) == 'h')) return false;
+  if (i >= rest.size() || rest[i] != '.') {
+    // Only decimal digits: rules 1, 2 and 4 match nothing longer.
+    if (digits == 0 || digits > 9) return false;
+    t.kind = tokenKind::number;
+    t.length = digits;
+    t.value = static_cast<double>(mantissa);  // below 10^9: no saturation
+    return true;
+  }
+  ++i;
+  for (; i < rest.size() && isDigit(rest[i]) && i < 17; ++i) mantissa = mantissa * 10 + (rest[i] - '0');
+  if (i < rest.size() && (isDigit(rest[i]) || (rest[i] | 0x20) == 'e')) return false;
+  const size_t fraction = i - digits - 1;
+  if (digits + fraction == 0 || digits + fraction > 15) return false;
+  // Rule 4 is the longest match: rule 1 stops at the point, rule 2 before it.
+  t.kind = tokenKind::number;
+  t.length = i;
+  t.value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  return true;
+}
+
 // Kept out of line, as nameToken is, so that the common one-character tokens
 // take a short path through nextToken.
 [[gnu::noinline]] token numberToken(std::string_view rest) {
+  {
+    token t;
+    if (plainNumber(rest, t)) return t;
+  }
   // Rule 1: a digit, hex digits, then h.
   size_t hexLen = 0;
   if (isDigit(rest[0])) {
@@ -147,6 +186,8 @@ token lookUpName(vmContext* vm, std::string_view name) {
 }
 
 }  // namespace
+
+token lexNumber(std::string_view rest) { return numberToken(rest); }
 
 token nextToken(vmContext* vm, lexer& lx) {
   const std::string_view text = lx.text;

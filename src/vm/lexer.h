@@ -34,9 +34,13 @@ struct lexer {
 // classified as register, variable, function row, or a new variable.
 token nextToken(vmContext* vm, lexer& lx);
 
+// The number token at the start of `rest`, which starts with a digit or a
+// point: what nextToken delivers there, without counting it.
+token lexNumber(std::string_view rest);
+
 // Character classes, one table lookup per character instead of chains of
 // comparisons: lexing runs over every character of every statement. Shared
-// with the parser's inline operator path below.
+// with the parser and the name cache, which read the common tokens inline.
 namespace lexerChars {
 enum : unsigned char { kDigit = 1, kHex = 2, kAlpha = 4, kUnderscore = 8, kOperator = 16, kBlank = 32 };
 
@@ -59,21 +63,3 @@ inline constexpr charClasses kClasses;
 
 inline bool hasClass(char c, unsigned char classes) { return kClasses.of[static_cast<unsigned char>(c)] & classes; }
 }  // namespace lexerChars
-
-// The parser's fast path, inline: steps over blanks and, when the next token
-// is a one-character operator or the end, delivers it as nextToken would,
-// adding its length to `columnCount`. False, with only blanks consumed, for
-// any other token. `t` must hold a default token.
-inline bool nextOperator(lexer& lx, token& t, int& columnCount) {
-  const std::string_view text = lx.text;
-  size_t pos = lx.pos;
-  while (pos < text.size() && lexerChars::hasClass(text[pos], lexerChars::kBlank)) ++pos;
-  lx.pos = pos;
-  if (pos >= text.size()) return true;  // the end, as t already says
-  if (!lexerChars::hasClass(text[pos], lexerChars::kOperator)) return false;
-  t.kind = static_cast<tokenKind>(text[pos]);
-  t.length = 1;
-  lx.pos = pos + 1;
-  columnCount += 1;
-  return true;
-}

@@ -17,6 +17,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vm/lexer.h"
 
 class nameCache {
@@ -54,9 +58,36 @@ class nameCache {
   // Whether an answer for the name may be kept: in a compile, and short
   // enough (see the top of this file).
   bool keeps(std::string_view name) const { return open_ && name.size() <= kLongestName; }
-  // This compile's answer for a name, or nullptr; `room` as for keyOf.
-  const token* known(std::string_view name, size_t room) const {
-    return keeps(name) ? find(keyOf(name, room)) : nullptr;
+  // This compile's answer for the name at the start of `s` (which starts
+  // with a letter or an underscore), or nullptr; `room` characters from `s`
+  // may be read. When answered, *length is the name's length. The scan for
+  // the name's end and the making of its key are one step here: the parser
+  // meets a name in most of its tokens.
+  [[gnu::always_inline]] const token* knownName(const char* s, size_t room, size_t* length) const {
+#if defined(__SSE2__)
+    if (room >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                           _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+      const __m128i digit =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+      const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+      const __m128i inName = _mm_or_si128(_mm_or_si128(letter, digit), under);
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(inName));
+      const size_t n = static_cast<size_t>(__builtin_ctz(~mask));  // 16 when all are
+      if (!open_ || n > kLongestName) return nullptr;
+      *length = n;
+      return find(keyOf(std::string_view(s, n), room));
+    }
+#endif
+    using namespace lexerChars;
+    size_t n = 1;
+    while (n < room && hasClass(s[n], kAlpha | kUnderscore | kDigit)) ++n;
+    const std::string_view name(s, n);
+    if (!keeps(name)) return nullptr;
+    *length = n;
+    return find(keyOf(name, room));
   }
 
   // The answer recorded for `k` in this compile, or nullptr.
@@ -85,24 +116,6 @@ class nameCache {
   uint32_t generation_ = 0;
   bool open_ = false;
 };
-
-// The parser's fast path for names, inline: after nextOperator has stepped
-// over blanks, a name answered by the cache is delivered as nextToken would
-// deliver it, adding its length to `columnCount`. False, with nothing
-// consumed, for anything else, which nextToken then takes.
-inline bool nextKnownName(const nameCache& cache, lexer& lx, token& t, int& columnCount) {
-  using namespace lexerChars;
-  const std::string_view rest = lx.text.substr(lx.pos);
-  if (rest.empty() || !hasClass(rest[0], kAlpha | kUnderscore)) return false;
-  size_t n = 1;
-  while (n < rest.size() && hasClass(rest[n], kAlpha | kUnderscore | kDigit)) ++n;
-  const token* known = cache.known(rest.substr(0, n), rest.size());
-  if (!known) return false;
-  t = *known;
-  lx.pos += n;
-  columnCount += static_cast<int>(n);
-  return true;
-}
 
 // Opens a context's name cache for the length of one compile.
 class nameCacheScope {

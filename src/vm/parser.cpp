@@ -36,12 +36,14 @@ enum class entryKind : unsigned char {
   func,     // a function name; row, params
 };
 
-// Eight bytes, so that a shift is one store.
+// Eight bytes, so that a shift is one store. No field is of a character
+// type: stores through those may alias anything, and the compiler would
+// reload the parser's state after every shift.
 struct entry {
   entryKind kind;
-  char op = 0;
-  int8_t params = 0;  // func: parameter count, 1..3
-  int32_t value = -1; // expr: its node; func: its function-table row
+  irOp op = irOp::constant;  // binary: its node operation; unary: negate, or constant for +
+  int16_t params = 0;        // func: parameter count, 1..3; binary: its rank
+  int32_t value = -1;        // expr: its node; func: its function-table row
 };
 
 // The parser's stack of grammar symbols. Its storage is kept per thread
@@ -74,7 +76,7 @@ class parseStack {
   }
   // Replaces the symbols from `from` to the top by one expression.
   void reduceTo(size_t from, int node) {
-    data_[from] = {entryKind::expr, 0, 0, node};
+    data_[from] = {entryKind::expr, irOp::constant, 0, node};
     size_ = from + 1;
   }
 
@@ -104,7 +106,7 @@ class parseStack {
   size_t size_ = 0;
 };
 
-int precedence(char op) {
+constexpr int precedence(char op) {
   switch (op) {
     case '|': return 1;
     case '&': return 2;
@@ -114,20 +116,7 @@ int precedence(char op) {
   }
 }
 
-bool isBinary(tokenKind k) {
-  switch (k) {
-    case tokenKind::plus:
-    case tokenKind::minus:
-    case tokenKind::times:
-    case tokenKind::slash:
-    case tokenKind::percent:
-    case tokenKind::amp:
-    case tokenKind::bar: return true;
-    default: return false;
-  }
-}
-
-irOp binaryOp(char op) {
+constexpr irOp binaryOp(char op) {
   switch (op) {
     case '*': return irOp::multiply;
     case '/': return irOp::divide;
@@ -139,49 +128,165 @@ irOp binaryOp(char op) {
   }
 }
 
+// The binary operators by character: rank (0 for none) and node operation.
+struct binaryOperators {
+  int8_t rank[256] = {};
+  irOp op[256] = {};
+
+  constexpr binaryOperators() {
+    for (char c : {'|', '&', '+', '-', '*', '/', '%'}) {
+      rank[static_cast<unsigned char>(c)] = static_cast<int8_t>(precedence(c));
+      op[static_cast<unsigned char>(c)] = binaryOp(c);
+    }
+  }
+};
+constexpr binaryOperators kBinary;
+
+// The parser proper. Its two states, expecting an operand and following
+// one, are two places in the code rather than a test of the stack's top,
+// and it reads the common tokens (operators, parentheses, names the cache
+// answers) straight from the text. Every token is still consumed, counted
+// and acted on exactly as the lexer would deliver it: where the text holds
+// something else, the lexer delivers the token.
 class parser {
  public:
-  parser(vmContext* vm, std::string_view text, irStatement& out) : vm_(vm), out_(out) {
-    lx_.text = text;
+  parser(vmContext* vm, std::string_view text, irStatement& out)
+      : vm_(vm), out_(out), s_(text.data()), size_(text.size()) {
     out_.clear();
   }
 
   bool run() {
-    for (;;) {
-      token t;
-      if (!nextOperator(lx_, t, vm_->columnCount) && !nextKnownName(vm_->names, lx_, t, vm_->columnCount))
-        t = nextToken(vm_, lx_);
-      bool ok = afterOperand() ? tokenAfterOperand(t) : tokenBeforeOperand(t);
-      if (!ok) return fail();
-      if (accepted_) return true;
+    using namespace lexerChars;
+    const nameCache& cache = vm_->names;
+    // Locals, not members, so that they stay in registers.
+    const char* const s = s_;
+    const size_t size = size_;
+    size_t pos = 0;
+    int column = vm_->columnCount;
+  operand:
+    // Expecting an operand: a number, a name, '(' or a unary sign.
+    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    if (pos >= size) return fail(column);
+    {
+      const char c = s[pos];
+      if (hasClass(c, kAlpha | kUnderscore)) {
+        size_t n = 0;
+        tokenKind kind;
+        int index, params;
+        if (const token* known = cache.knownName(s + pos, size - pos, &n)) {
+          kind = known->kind;
+          index = known->index;
+          params = known->params;
+        } else {
+          const token t = lex(pos);
+          kind = t.kind;
+          index = t.index;
+          params = t.params;
+          n = t.length;
+        }
+        pos += n;
+        column += static_cast<int>(n);
+        if (kind != tokenKind::func) {
+          const irOp op = kind == tokenKind::reg ? irOp::reg : irOp::variable;
+          if (!shiftExpr(leaf(op, index, 0))) return fail(column);
+          goto following;
+        }
+        if (!shift({entryKind::func, irOp::call, static_cast<int16_t>(params), index})) return fail(column);
+        // A function name must be followed by '('.
+        while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+        if (pos < size && s[pos] == '(') {
+          ++pos;
+          ++column;
+          if (!shift({entryKind::open})) return fail(column);
+          goto operand;
+        }
+        return fail(column + static_cast<int>(lex(pos).length));
+      }
+      if (c == '(' || c == '-' || c == '+') {
+        ++pos;
+        ++column;
+        const entry e = c == '(' ? entry{entryKind::open}
+                                 : entry{entryKind::unary, c == '-' ? irOp::negate : irOp::constant};
+        if (!shift(e)) return fail(column);
+        goto operand;
+      }
+      // A number; or any other character, which the lexer delivers as an
+      // operator (refused here) or as an empty number.
+      const token t = hasClass(c, kDigit) || c == '.' ? lexNumber(std::string_view(s + pos, size - pos)) : lex(pos);
+      pos += t.length;
+      column += static_cast<int>(t.length);
+      if (t.kind != tokenKind::number || !shiftExpr(leaf(irOp::constant, 0, t.value))) return fail(column);
+    }
+  following:
+    // After an operand: a binary operator, or ')' ',' or the end, which close
+    // whatever is open; another operand cannot follow.
+    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    if (pos >= size) {
+      reduceOperators(0);
+      if (stack_.size() != 1) return fail(column);
+      vm_->columnCount = column;
+      return true;
+    }
+    {
+      const char c = s[pos];
+      if (const int rank = kBinary.rank[static_cast<unsigned char>(c)]) {
+        ++pos;
+        ++column;
+        reduceOperators(rank);
+        if (!shift({entryKind::binary, kBinary.op[static_cast<unsigned char>(c)], static_cast<int16_t>(rank)}))
+          return fail(column);
+        goto operand;
+      }
+      if (c == ')' || c == ',') {
+        ++pos;
+        ++column;
+        if (!closing(c == ',')) return fail(column);
+        if (c == ',') goto operand;
+        goto following;
+      }
+      // A name, a number, '(' or an unknown character: the lexer consumes
+      // it (a name becomes a variable) before the statement is refused.
+      return fail(column + static_cast<int>(lex(pos).length));
     }
   }
 
  private:
   vmContext* vm_;
   irStatement& out_;
-  lexer lx_;
+  const char* s_;
+  size_t size_;
   parseStack stack_;
-  bool accepted_ = false;
 
-  bool fail() {
-    vm_->errorColumn = vm_->columnCount;
+  // The column count is kept in run() and stored back at the end.
+  bool fail(int column) {
+    vm_->columnCount = column;
+    vm_->errorColumn = column;
     return false;
   }
 
-  bool afterOperand() const { return stack_.top().kind == entryKind::expr; }
+  // The token at `pos` (not after blanks) as the lexer delivers it; the
+  // caller counts its length.
+  [[gnu::noinline]] token lex(size_t pos) {
+    lexer lx;
+    lx.text = std::string_view(s_, size_);
+    lx.pos = pos;
+    return nextToken(vm_, lx);
+  }
 
-  bool shift(const entry& e) { return stack_.push(e); }
+  [[gnu::always_inline]] bool shift(const entry& e) { return stack_.push(e); }
+  [[gnu::always_inline]] bool shiftExpr(int node) { return stack_.push({entryKind::expr, irOp::constant, 0, node}); }
 
   // Nodes are built in place in the statement's list, which the caller
   // reuses, so adding one never allocates once the list has grown. All of
-  // it inline, growth aside: a node is made for most tokens, and the
-  // library's append, left out of line, cost as much as the making.
+  // it inline, growth aside: a node is made for most tokens, and an append
+  // left out of line (as the library's insert is) cost as much as the
+  // making.
   [[gnu::always_inline]] irNode& newNode() {
     std::vector<irNode>& nodes = out_.nodes;
     if (nodes.size() == nodes.capacity()) [[unlikely]]
       growNodes();
-    return *nodes.insert(nodes.end(), irNode{});
+    nodes.push_back(irNode{});
+    return nodes.back();
   }
   [[gnu::noinline]] void growNodes() { out_.nodes.reserve(2 * out_.nodes.capacity() + 64); }
   [[gnu::always_inline]] int leaf(irOp op, int index, double value) {
@@ -196,62 +301,28 @@ class parser {
 
   // An operation over operand nodes already in the list; its subtree starts
   // where its first operand's does.
-  irNode& operation(irOp op, int argCount) {
+  [[gnu::always_inline]] irNode& operation(irOp op, int argCount) {
     ++out_.operationCount;
     irNode& n = newNode();
     n.op = op;
-    n.argCount = static_cast<uint8_t>(argCount);
+    n.argCount = static_cast<uint16_t>(argCount);
     return n;
   }
-  int finish(irNode& n) {
+  [[gnu::always_inline]] int finish(irNode& n) {
     n.first = out_.nodes[n.args[0]].first;
     return static_cast<int>(out_.nodes.size()) - 1;
   }
 
-  // Expecting an operand: a number, a name, a function name (which must be
-  // followed by '('), '(' or a unary sign.
-  bool tokenBeforeOperand(const token& t) {
-    if (stack_.top().kind == entryKind::func) {
-      return t.kind == tokenKind::open && shift({entryKind::open});
-    }
-    switch (t.kind) {
-      case tokenKind::number:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::constant, 0, t.value)});
-      case tokenKind::variable:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::variable, t.index, 0)});
-      case tokenKind::reg:
-        return shift({entryKind::expr, 0, 0, leaf(irOp::reg, t.index, 0)});
-      case tokenKind::func:
-        return shift({entryKind::func, 0, static_cast<int8_t>(t.params), t.index});
-      case tokenKind::open:
-        return shift({entryKind::open});
-      case tokenKind::minus:
-      case tokenKind::plus:
-        return shift({entryKind::unary, static_cast<char>(t.kind)});
-      default:
-        return false;
-    }
-  }
-
-  // After an operand: a binary operator, or ')' ',' or the end, which close
-  // whatever is open; another operand cannot follow.
-  bool tokenAfterOperand(const token& t) {
-    if (isBinary(t.kind)) {
-      char op = static_cast<char>(t.kind);
-      reduceOperators(precedence(op));
-      return shift({entryKind::binary, op});
-    }
-    if (t.kind != tokenKind::close && t.kind != tokenKind::comma && t.kind != tokenKind::end) return false;
+  // ')' or ',' after an operand, once the operators before it are reduced:
+  // closes a parenthesised group, or takes the argument of a call.
+  bool closing(bool comma) {
     reduceOperators(0);
     size_t n = stack_.size();  // the top is the expression
-    if (n == 1) {
-      accepted_ = t.kind == tokenKind::end;
-      return accepted_;
-    }
+    if (n == 1) return false;
     const entry& opener = stack_[n - 2];
     if (opener.kind == entryKind::open && (n < 3 || stack_[n - 3].kind != entryKind::func)) {
       // A parenthesised group: the inner expression stands for it.
-      if (t.kind != tokenKind::close || !shift({entryKind::open})) return false;
+      if (comma || !shift({entryKind::open})) return false;
       stack_.reduceTo(n - 2, stack_[n - 1].value);
       return true;
     }
@@ -262,11 +333,8 @@ class parser {
       i -= 2;
     }
     const entry fn = stack_[i - 1];  // a copy: shifting below may move the stack; stack_[i] is the (
-    if (t.kind == tokenKind::comma) {
-      return static_cast<int>(args) < fn.params && shift({entryKind::comma});
-    }
-    if (t.kind != tokenKind::close || static_cast<int>(args) != fn.params || !shift({entryKind::open}))
-      return false;
+    if (comma) return static_cast<int>(args) < fn.params && shift({entryKind::comma});
+    if (static_cast<int>(args) != fn.params || !shift({entryKind::open})) return false;
     irNode& call = operation(irOp::call, static_cast<int>(args));
     call.row = fn.value;
     call.deferred = irDeferredMask(fn.value);
@@ -277,22 +345,22 @@ class parser {
 
   // Reduces the operators below the top expression that bind at least as
   // tightly as an incoming operator of rank `rank` (0: reduce them all).
-  // Unary signs bind tightest of all.
-  void reduceOperators(int rank) {
+  // Unary signs bind tightest of all; a binary entry holds its rank.
+  [[gnu::always_inline]] void reduceOperators(int rank) {
     for (;;) {
       size_t n = stack_.size();
       if (n < 2) return;
       const entry& op = stack_[n - 2];
       if (op.kind == entryKind::unary) {
         int node = stack_[n - 1].value;
-        if (op.op == '-') {
+        if (op.op == irOp::negate) {
           irNode& neg = operation(irOp::negate, 1);
           neg.args[0] = node;
           node = finish(neg);
         }
         stack_.reduceTo(n - 2, node);
-      } else if (op.kind == entryKind::binary && precedence(op.op) >= rank) {
-        irNode& bin = operation(binaryOp(op.op), 2);
+      } else if (op.kind == entryKind::binary && op.params >= rank) {
+        irNode& bin = operation(op.op, 2);
         bin.args[0] = stack_[n - 3].value;
         bin.args[1] = stack_[n - 1].value;
         stack_.reduceTo(n - 3, finish(bin));

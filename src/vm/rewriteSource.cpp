@@ -16,6 +16,10 @@
 #include <iterator>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vm/lineMap.h"
 
 namespace {
@@ -97,7 +101,6 @@ struct plainChars {
 };
 constexpr plainChars kPlain;
 
-bool isPlain(char c) { return kPlain.is[static_cast<unsigned char>(c)]; }
 
 // Characters that start only two-character operators (+ - * | & before `=`
 // or their double): alone they are copied like plain ones. Arithmetic is
@@ -118,6 +121,41 @@ struct pairOnlyChars {
   }
 };
 constexpr pairOnlyChars kPairOnly;
+
+// For the characters of kPairOnly, the second characters that make them an
+// operator (0 for none): findRow(c, next) finds a row exactly when next is
+// one of these.
+struct pairSeconds {
+  char of[256][2] = {};
+
+  constexpr pairSeconds() {
+    for (const rewriteRow& row : operatorRewriteTable) {
+      char* seconds = of[static_cast<unsigned char>(row.first)];
+      if (row.second) seconds[seconds[0] ? 1 : 0] = row.second;
+    }
+  }
+};
+constexpr pairSeconds kPairSeconds;
+
+// What the main loop's copying run does with each character: copy it,
+// count a paren, copy a white character as a space, look at the next
+// character (an operator may start here), or stop.
+enum runMark : unsigned char { kRunStop, kRunCopy, kRunOpen, kRunClose, kRunWhite, kRunPair, kRunSlash };
+struct runMarks {
+  unsigned char of[256] = {};
+
+  constexpr runMarks() {
+    for (int c = 0; c < 256; ++c) {
+      if (kPlain.is[c]) of[c] = kRunCopy;
+      else if (kPairOnly.is[c]) of[c] = kRunPair;
+      else if (c != ' ' && isWhite(static_cast<char>(c))) of[c] = kRunWhite;
+    }
+    of[static_cast<unsigned char>('(')] = kRunOpen;
+    of[static_cast<unsigned char>(')')] = kRunClose;
+    of[static_cast<unsigned char>('/')] = kRunSlash;
+  }
+};
+constexpr runMarks kRun;
 
 // What each character means to a left-operand scan of class 0 or 1,
 // scanning back: one lookup per character, and most are stepped over.
@@ -149,7 +187,10 @@ struct frame {
   // The operator whose right operand this frame rewrites; null at the top.
   const rewriteRow* row = nullptr;
   size_t callStart = 0;  // where that operator's output begins
-  std::string left;      // `[` only: the cut left operand
+  // `[` only: the cut left operand, kept in the rewriter's store of them
+  // from `leftAt` on (a frame of plain data is cheap to push and pop).
+  size_t leftAt = 0;
+  size_t leftLength = 0;
   size_t resume = 0;     // where the enclosing frame continues
 };
 
@@ -185,6 +226,62 @@ struct scanSetTables {
 };
 constexpr scanSetTables kScanTables;
 
+// The first position in [i, end) holding a character of scan set `set`, or
+// `end`. Sets of a few characters are searched 16 bytes at a time where the
+// machine allows; an operand often runs to the end of its statement.
+#if defined(__SSE2__)
+template <char... cs>
+size_t findAny(const char* s, size_t i, size_t end) {
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = (_mm_cmpeq_epi8(v, _mm_set1_epi8(cs)) | ...);
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  return i;  // the rest, fewer than 16 characters, one at a time
+}
+#endif
+
+size_t findInScanSet(const char* s, size_t i, size_t end, int set) {
+#if defined(__SSE2__)
+  switch (set) {
+    case kClass2: i = findAny<'(', ')', '/', ';', ',', ':', '?', '|', '&'>(s, i, end); break;
+    case kClass3: i = findAny<'(', ')', '/', ';', ',', '?', ':'>(s, i, end); break;
+    case kClass5: i = findAny<'(', ')', '/', ';', ',', '[', ']'>(s, i, end); break;
+    case kNested: i = findAny<'(', ')', '/'>(s, i, end); break;
+    default: break;
+  }
+#endif
+  const bool* in = kScanTables.in[set];
+  while (i < end && !in[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+// Copies n bytes, the ranges possibly overlapping. The pieces of text the
+// rewriter moves are mostly a few characters long: those are moved with a
+// few loads, all made before any store, instead of a library call each.
+inline void moveBytes(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
 // The text being produced. Appending is most of the rewriter's work, so the
 // buffer is managed by hand: std::string's own appends cost several times
 // more per character, and putting a call's name in front of its left
@@ -200,9 +297,8 @@ class outputText {
 
   // Appended text must not lie in this buffer: it may move.
   void append(std::string_view s) {
-    if (s.empty()) return;  // its data may be null, which memcpy must not see
     reserveMore(s.size());
-    std::memcpy(buf_.data() + len_, s.data(), s.size());
+    moveBytes(buf_.data() + len_, s.data(), s.size());  // nothing read when empty
     len_ += s.size();
   }
   void append(char c) {
@@ -212,8 +308,8 @@ class outputText {
   // Inserts `s` and then `c` at `at`, moving the text after it up.
   void insert(size_t at, std::string_view s, char c) {
     reserveMore(s.size() + 1);
-    std::memmove(buf_.data() + at + s.size() + 1, buf_.data() + at, len_ - at);
-    std::memcpy(buf_.data() + at, s.data(), s.size());
+    moveBytes(buf_.data() + at + s.size() + 1, buf_.data() + at, len_ - at);
+    moveBytes(buf_.data() + at, s.data(), s.size());
     buf_[at + s.size()] = c;
     len_ += s.size() + 1;
   }
@@ -242,7 +338,7 @@ class rewriter {
   std::string run() {
     frame top;
     top.end = src_.size();
-    stack_.push_back(std::move(top));
+    stack_.push_back(top);
     for (;;) {
       frame& f = stack_.back();
       if (f.pos < f.end) {
@@ -252,6 +348,7 @@ class rewriter {
       if (!f.row) break;
       finishOperator(f);
       size_t resume = f.resume;
+      lefts_.resize(f.leftAt);
       stack_.pop_back();
       stack_.back().pos = resume;
     }
@@ -266,6 +363,8 @@ class rewriter {
   // Operands copied aside while the output they came from is rewritten.
   std::string scratch_;
   std::vector<frame> stack_;
+  // The cut left operands of the open `[` frames, innermost last.
+  std::string lefts_;
   // next_[set][i]: the first position at or after i holding a character of
   // that scan set, or the source length. Built on first use.
   std::vector<uint32_t> next_[kScanSets];
@@ -283,10 +382,6 @@ class rewriter {
   }
 
   char at(const frame& f, size_t i) const { return i < f.end ? src_[i] : 0; }
-  // c, followed by next, is an operator character that forms no operator.
-  static bool isLoneOperator(char c, char next) {
-    return kPairOnly.is[static_cast<unsigned char>(c)] && !findRow(c, next);
-  }
 
   // Offset of the LF that ends a // comment starting at i, or `end`.
   size_t lineCommentEnd(size_t i, size_t end) const {
@@ -303,18 +398,50 @@ class rewriter {
 
   void step(frame& f) {
     size_t p = f.pos;
+    {
+      // The characters that are copied as they are, or as a space, and
+      // parens, which only count: one run of them in one go.
+      const char* const src = src_.data();
+      const size_t end = f.end;
+      size_t q = p;
+      size_t copied = p;  // the run's text before this is in the output
+      int depth = f.depth;
+      for (; q < end; ++q) {
+        const char d = src[q];
+        const unsigned char mark = kRun.of[static_cast<unsigned char>(d)];
+        if (mark == kRunCopy) [[likely]]
+          continue;
+        if (mark == kRunOpen) {
+          ++depth;
+        } else if (mark == kRunClose) {
+          if (depth > 0) --depth;
+        } else if (mark == kRunWhite) {
+          out_.append(src_.substr(copied, q - copied));
+          if (d == '\n') lines_.add(q + 1, out_.size());
+          out_.append(' ');
+          copied = q + 1;
+        } else if (mark == kRunPair) {
+          const char n = q + 1 < end ? src[q + 1] : 0;
+          if (n != 0 && (n == kPairSeconds.of[static_cast<unsigned char>(d)][0] ||
+                         n == kPairSeconds.of[static_cast<unsigned char>(d)][1]))
+            break;
+        } else if (mark == kRunSlash) {
+          // Alone it divides; before '/', '*' or '=' it starts a comment or /=.
+          const char n = q + 1 < end ? src[q + 1] : 0;
+          if (n == '/' || n == '*' || n == '=') break;
+        } else {
+          break;
+        }
+      }
+      if (q > p) {
+        out_.append(src_.substr(copied, q - copied));
+        f.depth = depth;
+        f.pos = q;
+        return;
+      }
+    }
     char c = src_[p];
     char next = at(f, p + 1);
-    if (isPlain(c) || isLoneOperator(c, next)) {
-      size_t q = p + 1;
-      for (; q < f.end; ++q) {
-        const char d = src_[q];
-        if (!isPlain(d) && !isLoneOperator(d, at(f, q + 1))) break;
-      }
-      out_.append(src_.substr(p, q - p));
-      f.pos = q;
-      return;
-    }
     if (c == '/' && next == '/') {
       f.pos = lineCommentEnd(p, f.end);
       return;
@@ -330,24 +457,16 @@ class rewriter {
       namedConstant(f);
       return;
     }
-    if (isWhite(c)) {
-      if (c == '\n') lines_.add(p + 1, out_.size());
-      out_.append(' ');
-    } else if (c == '(') {
-      ++f.depth;
-      out_.append(c);
-    } else if (c == ')') {
-      if (f.depth > 0) --f.depth;
-      out_.append(c);
-    } else if (c == ';') {
+    if (c == ';') {
       out_.append(f.depth > 0 ? sequenceOrSpace(f, p + 1) : ';');
+      f.pos = p + 1;
     } else if (const rewriteRow* row = findRow(c, next)) {
+      // Every other character starts an operator (the run takes the rest).
       beginOperator(f, row);
-      return;
     } else {
-      out_.append(c);
+      out_.append(c);  // not reached: the source is cut at its first NUL
+      f.pos = p + 1;
     }
-    f.pos = p + 1;
   }
 
   // $pi, $e and $phi, in any case; the characters after them are not looked
@@ -431,7 +550,7 @@ class rewriter {
       const int set = scanSetOf(nest, rightClass, begun);
       if (i < shortEnd) {
         // Most operands are short; only a long scan pays for the jump tables.
-        while (i < shortEnd && !kScanTables.in[set][static_cast<unsigned char>(src_[i])]) ++i;
+        i = findInScanSet(src_.data(), i, shortEnd, set);
         if (i >= end) break;
         if (i == shortEnd) continue;
       } else {
@@ -495,12 +614,12 @@ class rewriter {
   void beginOperator(frame& f, const rewriteRow* row) {
     const bool memory = row->first == '[';
     size_t callStart = out_.size();
-    std::string left;
+    const size_t leftAt = lefts_.size();
     if (row->leftClass != kNoLeft) {
       callStart = leftOperandStart(f.outBase, row->leftClass);
       if (memory) {
         // finishMemory decides what surrounds it once the index is known.
-        left.assign(out_.from(callStart));
+        lefts_.append(out_.from(callStart));
         out_.cut(callStart);
       }
     }
@@ -520,9 +639,10 @@ class rewriter {
     inner.outBase = out_.size();
     inner.row = row;
     inner.callStart = callStart;
-    inner.left = std::move(left);
+    inner.leftAt = leftAt;
+    inner.leftLength = lefts_.size() - leftAt;
     inner.resume = resume;
-    stack_.push_back(std::move(inner));  // f is not used past this point
+    stack_.push_back(inner);  // f is not used past this point
   }
 
   static std::string_view trimLeft(std::string_view s) {
@@ -569,7 +689,7 @@ class rewriter {
   void finishMemory(const frame& f) {
     scratch_.assign(trimLeft(out_.from(f.outBase)));
     const std::string_view inner = scratch_;
-    std::string_view left = trimLeft(f.left);
+    std::string_view left = trimLeft(std::string_view(lefts_).substr(f.leftAt, f.leftLength));
     out_.cut(f.callStart);
     bool shared = left.size() >= 4 && lower(left[0]) == 'g' && lower(left[1]) == 'm' &&
                   lower(left[2]) == 'e' && lower(left[3]) == 'm' &&

@@ -91,13 +91,6 @@ int varTable::findOrCreate(std::string_view name) {
   return slot;
 }
 
-double* varTable::cell(int index) {
-  if (index < 0) return nullptr;
-  size_t page = static_cast<size_t>(index) / kVarPageSlots;
-  if (page >= pages.size()) return nullptr;
-  return &pages[page]->cells[index % kVarPageSlots];
-}
-
 std::string_view varTable::name(int index) const {
   if (index < 0) return {};
   size_t page = static_cast<size_t>(index) / kVarPageSlots;

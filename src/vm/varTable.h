@@ -39,7 +39,14 @@ struct varTable {
   int find(std::string_view name) const;
   // As find, creating the variable in the first empty slot when missing.
   int findOrCreate(std::string_view name);
-  double* cell(int index);                // nullptr for a bad index
+  // nullptr for a bad index. Inline: code generation asks for a cell at
+  // every variable it meets.
+  double* cell(int index) {
+    if (index < 0) return nullptr;
+    size_t page = static_cast<size_t>(index) / kVarPageSlots;
+    if (page >= pages.size()) return nullptr;
+    return &pages[page]->cells[index % kVarPageSlots];
+  }
   std::string_view name(int index) const; // the stored name, at most 16 chars
   int count() const;                      // variables created so far
 
