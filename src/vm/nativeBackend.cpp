@@ -50,7 +50,6 @@
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
-#include "vm/programShape.h"
 #include "vm/rowSemantics.h"
 #include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
@@ -232,8 +231,13 @@ bool branches(const vmOp& op) {
   }
 }
 
+// producesValue, inline: asked several times per op while planning.
+static_assert(static_cast<int>(vmOpCode::binary) == 0 && static_cast<int>(vmOpCode::negate) == 1 &&
+              static_cast<int>(vmOpCode::value1) == 2 && static_cast<int>(vmOpCode::value2) == 3);
+inline bool makesValue(const vmOp& op) { return static_cast<uint8_t>(op.code) <= static_cast<uint8_t>(vmOpCode::value2); }
+
 bool takesRegister(const vmOp& op, int which) {
-  if (producesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
+  if (makesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
   if (op.code == vmOpCode::store) return which == 2;
   if (op.code == vmOpCode::jumpIfFalse || op.code == vmOpCode::memIndex) return which == 1;
   return false;
@@ -251,21 +255,50 @@ struct source {
 
 class emitter {
  public:
-  // The ops that need cells of their own, counted once: each count is a
-  // pass over every op. The sin and cos ops are listed, in order, for the
-  // pairing of sin with cos.
+  // What the planning needs to know of the ops, gathered in one pass: the
+  // ops that need cells of their own (the sin and cos ops listed, in order,
+  // for the pairing of sin with cos), and the jump targets. Each target has
+  // an entry, numbered in the order the targets are first jumped to, which
+  // is also the number of its label.
   struct opCounts {
+    struct target {
+      int32_t firstSource;  // the first and last op jumping there
+      int32_t lastSource;
+      bool backward;  // some jump comes from there or later: a loop head
+    };
     int64_t mem = 0;
     std::vector<int32_t> trigAt;
+    std::vector<char> isTarget;  // per op, and one past the end
+    // Per op: its entry in targets; only read where isTarget says there is one.
+    std::unique_ptr<int32_t[]> targetOf;
+    std::vector<target> targets;
     explicit opCounts(const vmProgram& p) {
-      for (size_t k = 0; k < p.ops.size(); k++) {
-        mem += p.ops[k].code == vmOpCode::memIndex;
-        if (isTrig(p.ops[k])) trigAt.push_back(static_cast<int32_t>(k));
+      const size_t n = p.ops.size();
+      isTarget.assign(n + 1, 0);
+      targetOf.reset(new int32_t[n + 1]);
+      for (size_t k = 0; k < n; k++) {
+        const vmOp& op = p.ops[k];
+        mem += op.code == vmOpCode::memIndex;
+        if (isTrig(op)) trigAt.push_back(static_cast<int32_t>(k));
+        const int32_t t = op.target;
+        if (t < 0) continue;
+        const int32_t from = static_cast<int32_t>(k);
+        if (!isTarget[t]) {
+          isTarget[t] = 1;
+          targetOf[t] = static_cast<int32_t>(targets.size());
+          targets.push_back({from, from, t <= from});
+        } else {
+          target& e = targets[static_cast<size_t>(targetOf[t])];
+          e.lastSource = from;
+          e.backward = e.backward || t <= from;
+        }
       }
     }
     int64_t trig() const { return static_cast<int64_t>(trigAt.size()); }
   };
-  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells), trigAt(counts.trigAt) {
+  emitter(const vmProgram& p, const opCounts& counts, double* cells)
+      : prog(p), base(cells), trigAt(counts.trigAt), isTarget(counts.isTarget), targetOf(counts.targetOf.get()),
+        targets(counts.targets) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
@@ -298,6 +331,9 @@ class emitter {
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
   const std::vector<int32_t>& trigAt;  // the sin and cos ops, in order
+  const std::vector<char>& isTarget;
+  const int32_t* targetOf;
+  const std::vector<opCounts::target>& targets;
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
   // table. Set afresh on every entry: pages are only freed between runs.
@@ -316,8 +352,9 @@ class emitter {
   // half waits in a cell for the second. Per op: that cell, or -1.
   std::vector<int32_t> trigCell;
   std::vector<char> trigFirst;
-  std::vector<label> labels;  // per op (and one past the end): its label when jumped to
-  programShape shape;
+  // The label of the op at a jump target: its target's number, the target
+  // labels being made first.
+  label labelOf(int32_t op) const { return targetOf[op]; }
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
   std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
   // Per link: set by one `_mem` access and read only by the op right after
@@ -342,7 +379,6 @@ class emitter {
   };
   uint32_t planStamp = 0;
   std::vector<stampedUse> reader;
-  std::vector<int32_t> stack;
   std::vector<uint32_t> inRegister;  // the stamp of a statement whose temp is in a register
   // This statement's use of temp t, made blank when first touched.
   use& readerOf(int32_t t) {
@@ -383,9 +419,9 @@ class emitter {
   // forward jumps, the copies every arriving path agrees on (all clean,
   // since jumps write back first). A loop head starts empty.
   using cacheState = std::array<const double*, 16>;
-  std::vector<char> backwardTarget;
-  std::vector<int32_t> joinOf;      // per op: its entry in joined, for targets
-  std::vector<cacheState> joined;
+  // Per target: what the forward jumps so far agree on, once one has come
+  // (hasJoin). Left unfilled until then.
+  std::unique_ptr<cacheState[]> joined;
   std::vector<char> hasJoin;
   bool skipNext = false;  // the next op was folded into this one
 
@@ -479,11 +515,11 @@ class emitter {
   }
   void jumpTo(int32_t target) {
     noteJump(target);
-    a.jmp(labels[target]);
+    a.jmp(labelOf(target));
   }
   void jumpIfTo(cond c, int32_t target) {
     noteJump(target);
-    a.jcc(c, labels[target]);
+    a.jcc(c, labelOf(target));
   }
   void noteJump(int32_t target);
   void enterTarget(size_t i);
@@ -600,8 +636,8 @@ int emitter::claimCache(const double* cell) {
 }
 
 void emitter::noteJump(int32_t target) {
-  if (backwardTarget[target]) return;
-  const int32_t j = joinOf[target];
+  const int32_t j = targetOf[target];
+  if (targets[static_cast<size_t>(j)].backward) return;
   if (!hasJoin[j]) {
     joined[j] = cacheCell;
     hasJoin[j] = 1;
@@ -617,8 +653,8 @@ void emitter::enterTarget(size_t i) {
   flushDirty();
   linkInR9 = -1;
   const bool fallsIn = i == 0 || prog.ops[i - 1].code != vmOpCode::jump;
-  const int32_t j = joinOf[i];
-  if (backwardTarget[i] || !hasJoin[j]) {
+  const int32_t j = targetOf[i];
+  if (targets[static_cast<size_t>(j)].backward || !hasJoin[j]) {
     forgetAll();
   } else if (fallsIn) {
     // Only a slot holding a cell can lose it.
@@ -629,7 +665,7 @@ void emitter::enterTarget(size_t i) {
   } else {
     setSlots(joined[j]);
   }
-  a.bind(labels[i]);
+  a.bind(labelOf(static_cast<int32_t>(i)));
 }
 
 // Writes every register newer than its cell back, leaving them marked so:
@@ -839,38 +875,38 @@ bool emitter::planStatement(size_t first, size_t end) {
   // Whether the value op p makes can live in a register until its reader.
   const auto eligible = [&](size_t p) {
     const vmOp& op = prog.ops[p];
-    if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
+    if (!makesValue(op) || op.r.space != cellSpace::temp) return false;
     const use u = readerOf(op.r.index);
     if (u.reads != 1) return false;
-    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
+    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || isTarget[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
-      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
+      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || isTarget[k]) return false;
     return true;
   };
-  stack.clear();  // temps now in registers, bottom first
-  int deepest = 0;
+  int32_t stack[kStackRegisters];  // temps now in registers, bottom first
+  int depth = 0, deepest = 0;
   for (size_t k = first; k < end; k++) {
     const vmOp& op = prog.ops[k];
     const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index] == planStamp;
     const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index] == planStamp;
     if (bReg) {
-      if (stack.empty() || stack.back() != op.b.index) return false;
-      regB[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
-      stack.pop_back();
+      if (depth == 0 || stack[depth - 1] != op.b.index) return false;
+      --depth;
+      regB[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
     if (aReg) {
-      if (stack.empty() || stack.back() != op.a.index) return false;
-      regA[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
-      stack.pop_back();
+      if (depth == 0 || stack[depth - 1] != op.a.index) return false;
+      --depth;
+      regA[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
-    if (eligible(k) && stack.size() < kStackRegisters) {
-      regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
+    if (depth < kStackRegisters && eligible(k)) {
+      regR[k] = static_cast<int8_t>(kFirstStackRegister + depth);
       inRegister[op.r.index] = planStamp;
-      stack.push_back(op.r.index);
-      if (static_cast<int>(stack.size()) > deepest) deepest = static_cast<int>(stack.size());
+      stack[depth++] = op.r.index;
+      if (depth > deepest) deepest = depth;
     }
   }
-  if (!stack.empty()) return false;
+  if (depth != 0) return false;
   if (deepest > stackDepth) stackDepth = deepest;
   return true;
 }
@@ -948,7 +984,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
     if (op.a.isLink()) return !linkToMemory[op.a.index];
     return op.a.space == cellSpace::fixed && op.a.fixed == cell;
   }
-  return producesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
+  return makesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
 }
 
 // Pairs each sin or cos of a variable with a later cos or sin of it when
@@ -961,13 +997,6 @@ void emitter::pairTrigOps() {
   if (trigAt.size() < 2) return;
   trigCell.assign(n, -1);
   trigFirst.assign(n, 0);
-  std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
-  for (size_t k = 0; k < n; k++) {
-    const int32_t t = prog.ops[k].target;
-    if (t < 0) continue;
-    firstSource[t] = std::min(firstSource[t], static_cast<int32_t>(k));
-    lastSource[t] = std::max(lastSource[t], static_cast<int32_t>(k));
-  }
   int32_t next = 0;
   constexpr size_t kLookAhead = 96;
   for (const int32_t at : trigAt) {
@@ -977,9 +1006,10 @@ void emitter::pairTrigOps() {
     const auto want = vmRowAt(prog.ops[s].row)->value1 == rowSin ? rowCos : rowSin;
     int32_t reachedFrom = -1;  // latest jump into the stretch so far
     for (size_t k = s + 1; k < n && k < s + kLookAhead; k++) {
-      if (shape.isTarget[k]) {
-        if (firstSource[k] <= static_cast<int32_t>(s)) break;
-        reachedFrom = std::max(reachedFrom, lastSource[k]);
+      if (isTarget[k]) {
+        const opCounts::target& from = targets[static_cast<size_t>(targetOf[k])];
+        if (from.firstSource <= static_cast<int32_t>(s)) break;
+        reachedFrom = std::max(reachedFrom, from.lastSource);
       }
       const vmOp& op = prog.ops[k];
       if (isTrig(op) && op.a.fixed == x && vmRowAt(op.row)->value1 == want && trigCell[k] < 0 &&
@@ -1019,7 +1049,7 @@ bool emitter::emitTrigHalf(size_t i) {
 // fails, unordered operands included, as the 0 it would have made does.
 bool emitter::emitCompareAndJump(size_t i) {
   const vmOp& op = prog.ops[i];
-  if (op.code != vmOpCode::value2 || i + 1 >= prog.ops.size() || !regR[i] || shape.isTarget[i + 1]) return false;
+  if (op.code != vmOpCode::value2 || i + 1 >= prog.ops.size() || !regR[i] || isTarget[i + 1]) return false;
   const vmOp& next = prog.ops[i + 1];
   if (next.code != vmOpCode::jumpIfFalse || !(next.a == op.r) || regA[i + 1] != regR[i]) return false;
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
@@ -1256,7 +1286,9 @@ void emitter::emitSlowPaths() {
     a.movapd(x0, path.index);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
-    setSlots(path.cells);
+    // Nothing looks a cell up after this: the slots are set without the
+    // index slotOf keeps.
+    cacheCell = path.cells;
     dirtyMask = path.dirty;
     storeDirty();
     for (int d = 0; d < stackDepth; d++) a.movsd(stackSave(d), xmm{static_cast<uint8_t>(kFirstStackRegister + d)});
@@ -1282,7 +1314,7 @@ void emitter::classifyLinks() {
     const auto read = [&](const cellRef& ref) {
       if (!ref.isLink()) return;
       const int32_t w = writer[ref.index];
-      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref.index] = 0;
+      if (w < 0 || static_cast<size_t>(w) + 1 != k || isTarget[k]) linkOnlyInR9[ref.index] = 0;
     };
     read(op.a);
     read(op.b);
@@ -1406,7 +1438,7 @@ void emitter::emitOp(size_t i) {
       load(x0, op.a, regA[i]);
       flushDirty();
       noteJump(op.target);
-      jumpIfFalse(x0, labels[op.target]);
+      jumpIfFalse(x0, labelOf(op.target));
       break;
     case vmOpCode::jump:
       flushDirty();
@@ -1506,36 +1538,30 @@ void emitter::emitStopExit() {
 
 bool emitter::build() {
   const size_t n = prog.ops.size();
-  analyseProgram(prog, shape);
   classifyLinks();
   planRegisters();
   pairTrigOps();
   slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
-  labels.assign(n + 1, -1);
-  joinOf.assign(n + 1, -1);
-  int32_t targets = 0;
-  for (size_t i = 0; i <= n; i++)
-    if (shape.isTarget[i]) {
-      labels[i] = a.newLabel();
-      joinOf[i] = targets++;
-    }
+  // Labels: one per target, then a few per memory access and test.
+  a.reserveJumps(targets.size() + 3 * static_cast<size_t>(memOps) + n / 4 + 16);
+  for (size_t j = 0; j < targets.size(); j++) {
+    [[maybe_unused]] const label l = a.newLabel();
+    assert(l == static_cast<label>(j));
+  }
   const label body = a.newLabel(), frameTop = a.newLabel();
   emitPrologue(body, frameTop);
-  backwardTarget.assign(n + 1, 0);
-  for (size_t k = 0; k < n; k++)
-    if (prog.ops[k].target >= 0 && static_cast<size_t>(prog.ops[k].target) <= k) backwardTarget[prog.ops[k].target] = 1;
-  joined.assign(static_cast<size_t>(targets), cacheState{});
-  hasJoin.assign(static_cast<size_t>(targets), 0);
+  joined.reset(new cacheState[targets.size()]);
+  hasJoin.assign(targets.size(), 0);
   for (size_t i = 0; i < n; i++) {
-    if (shape.isTarget[i]) enterTarget(i);
+    if (isTarget[i]) enterTarget(i);
     if (skipNext) {
       skipNext = false;
       continue;
     }
     emitOp(i);
   }
-  if (shape.isTarget[n]) enterTarget(n);
+  if (isTarget[n]) enterTarget(n);
   emitEpilogue(frameTop);
   emitStopExit();
   emitSlowPaths();

@@ -10,7 +10,11 @@ thread_local std::unique_ptr<uint8_t[]> spareBuffer;
 thread_local size_t spareCapacity = 0;
 }  // namespace
 
-assembler::assembler() : buf(std::move(spareBuffer)), capacity(spareCapacity) { spareCapacity = 0; }
+assembler::assembler() : buf(std::move(spareBuffer)), capacity(spareCapacity) {
+  spareCapacity = 0;
+  cur = buf.get();
+  limit = capacity >= 16 ? buf.get() + capacity - 15 : cur;
+}
 
 assembler::~assembler() {
   if (capacity > spareCapacity) {
@@ -24,7 +28,7 @@ label assembler::newLabel() {
   return static_cast<label>(labelAt.size() - 1);
 }
 
-void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(at); }
+void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(offset()); }
 
 bool assembler::resolve() {
   for (const fixup& f : fixups) {
@@ -38,15 +42,18 @@ bool assembler::resolve() {
 }
 
 void assembler::grow(size_t bytes) {
+  const size_t used = size();
   std::unique_ptr<uint8_t[]> bigger(new uint8_t[bytes]);
-  if (at) std::memcpy(bigger.get(), buf.get(), at);
+  if (used) std::memcpy(bigger.get(), buf.get(), used);
   buf = std::move(bigger);
   capacity = bytes;
+  cur = buf.get() + used;
+  limit = buf.get() + capacity - 15;
 }
 
 void assembler::put32(uint32_t v) {
-  std::memcpy(&buf[at], &v, 4);  // little-endian, as x86 is
-  at += 4;
+  std::memcpy(cur, &v, 4);  // little-endian, as x86 is
+  cur += 4;
 }
 
 // ADD/OR/AND/SUB/CMP... with an immediate: the short form when it fits a byte.
@@ -143,7 +150,7 @@ void assembler::pop(gpr r) {
 void assembler::jmp(label l) {
   room();
   put(0xE9);
-  fixups.push_back({static_cast<uint32_t>(at), l});
+  fixups.push_back({offset(), l});
   put32(0);
 }
 
@@ -151,7 +158,7 @@ void assembler::jcc(cond c, label l) {
   room();
   put(0x0F);
   put(static_cast<uint8_t>(0x80 | c));
-  fixups.push_back({static_cast<uint32_t>(at), l});
+  fixups.push_back({offset(), l});
   put32(0);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,9 +52,16 @@ class assembler {
   assembler& operator=(const assembler&) = delete;
 
   const uint8_t* code() const { return buf.get(); }
-  size_t size() const { return at; }
+  size_t size() const { return static_cast<size_t>(cur - buf.get()); }
   void reserve(size_t n) {
     if (n + 16 > capacity) grow(n + 16);
+  }
+
+  // Room for about this many labels and jumps, so that neither list is
+  // copied as it grows.
+  void reserveJumps(size_t n) {
+    labelAt.reserve(n);
+    fixups.reserve(n);
   }
 
   label newLabel();
@@ -129,25 +137,30 @@ class assembler {
     label to;
   };
   std::vector<fixup> fixups;
-  // Bytes go into buf at `at`; every instruction first makes room for the
-  // longest one (15 bytes), so the byte writes need no checks.
-  // Not zero-filled: every byte below `at` has been written.
+  // Bytes go into buf at `cur`; every instruction first makes room for the
+  // longest one (15 bytes), so the byte writes need no checks. `limit` is
+  // the first cursor without that room (cur < limit leaves 16 bytes), kept
+  // as a pointer so the check is one compare per instruction.
+  // Not zero-filled: every byte below `cur` has been written.
   std::unique_ptr<uint8_t[]> buf;
   size_t capacity = 0;
-  size_t at = 0;
+  uint8_t* cur = nullptr;
+  uint8_t* limit = nullptr;
 
   void room() {
-    if (at + 16 > capacity) grow(capacity * 2 + 64);
+    if (cur >= limit) [[unlikely]]
+      grow(capacity * 2 + 64);
   }
   void grow(size_t bytes);
-  void put(uint8_t b) { buf[at++] = b; }
+  void put(uint8_t b) { *cur++ = b; }
   void put32(uint32_t v);
+  uint32_t offset() const { return static_cast<uint32_t>(cur - buf.get()); }
 
-  // The common forms write through a local cursor and store `at` once: a
-  // byte store through the buffer could alias `at` and `buf`, which would
-  // otherwise be reloaded and stored around every byte.
-  uint8_t* cursor() { return buf.get() + at; }
-  void advanceTo(const uint8_t* p) { at = static_cast<size_t>(p - buf.get()); }
+  // The common forms write through a local cursor and store `cur` once: a
+  // byte store through the buffer could alias `cur`, which would otherwise
+  // be reloaded and stored around every byte.
+  uint8_t* cursor() { return cur; }
+  void advanceTo(uint8_t* p) { cur = p; }
   // REX is left out when it would say nothing: no 64-bit operand size and
   // no register above 7.
   static uint8_t* rex(uint8_t* p, bool w, int reg, int index, int base) {
@@ -168,8 +181,8 @@ class assembler {
     }
     if (mod == 1) *p++ = static_cast<uint8_t>(static_cast<int8_t>(m.disp));
     if (mod == 2) {
-      const uint32_t d = static_cast<uint32_t>(m.disp);
-      for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
+      std::memcpy(p, &m.disp, 4);
+      p += 4;
     }
     return p;
   }
@@ -191,9 +204,8 @@ class assembler {
       return p;
     }
     *p++ = static_cast<uint8_t>(0x85 | (reg & 7) << 3);
-    const uint32_t d = static_cast<uint32_t>(disp);
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
-    return p;
+    std::memcpy(p, &disp, 4);  // little-endian, as x86 is
+    return p + 4;
   }
   // This and op with a memory operand are inline everywhere: the back
   // end's most frequent forms, whose calls cost about as much as their
