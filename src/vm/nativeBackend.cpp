@@ -272,14 +272,26 @@ class emitter {
     // Per op: its entry in targets; only read where isTarget says there is one.
     std::unique_ptr<int32_t[]> targetOf;
     std::vector<target> targets;
+    std::vector<char> linkToMemory;  // per link: only memory slots are ever stored in it
+    // Per link: set by one `_mem` access and read only by the op right after
+    // it, which finds the address still in r9 (nothing between can end
+    // that), so its cell is never written.
+    std::vector<char> linkOnlyInR9;
     explicit opCounts(const vmProgram& p) {
       const size_t n = p.ops.size();
+      const size_t links = static_cast<size_t>(p.linkCount);
       isTarget.assign(n + 1, 0);
       targetOf.reset(new int32_t[n + 1]);
+      linkToMemory.assign(links, 1);
+      linkOnlyInR9.assign(links, 1);
+      // Per link: the op writing it last, and the op that read it right
+      // after its write, whose being a jump target is known only at the end.
+      std::vector<int32_t> writer(links, -1), readAfterWrite(links, -1);
       for (size_t k = 0; k < n; k++) {
         const vmOp& op = p.ops[k];
         mem += op.code == vmOpCode::memIndex;
         if (isTrig(op)) trigAt.push_back(static_cast<int32_t>(k));
+        if (links) classifyLinks(op, static_cast<int32_t>(k), writer, readAfterWrite);
         const int32_t t = op.target;
         if (t < 0) continue;
         const int32_t from = static_cast<int32_t>(k);
@@ -293,12 +305,39 @@ class emitter {
           e.backward = e.backward || t <= from;
         }
       }
+      for (size_t l = 0; l < links; l++)
+        if (linkOnlyInR9[l] && readAfterWrite[l] >= 0 && isTarget[static_cast<size_t>(readAfterWrite[l])])
+          linkOnlyInR9[l] = 0;
+    }
+    // linkToMemory and linkOnlyInR9 as of op k. A read is checked against
+    // the writes before it: a link written again later is not kept in r9
+    // anyway, so a read that a later write would have failed fails there.
+    // A link kept in r9 is read at one op only, right after its one write.
+    void classifyLinks(const vmOp& op, int32_t k, std::vector<int32_t>& writer, std::vector<int32_t>& readAfterWrite) {
+      const auto read = [&](const cellRef& ref) {
+        if (!ref.isLink()) return;
+        const int32_t w = writer[ref.index];
+        if (w < 0 || w + 1 != k)
+          linkOnlyInR9[ref.index] = 0;
+        else
+          readAfterWrite[ref.index] = k;
+      };
+      if (op.a.isLink() | op.b.isLink() | op.c.isLink() | op.r.isLink()) {
+        read(op.a);
+        read(op.b);
+        read(op.c);
+        read(op.r);
+      }
+      if (op.out < 0) return;
+      if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+      if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+      writer[op.out] = k;
     }
     int64_t trig() const { return static_cast<int64_t>(trigAt.size()); }
   };
   emitter(const vmProgram& p, const opCounts& counts, double* cells)
       : prog(p), base(cells), trigAt(counts.trigAt), isTarget(counts.isTarget), targetOf(counts.targetOf.get()),
-        targets(counts.targets) {
+        targets(counts.targets), linkToMemory(counts.linkToMemory), linkOnlyInR9(counts.linkOnlyInR9) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
@@ -356,12 +395,8 @@ class emitter {
   // labels being made first.
   label labelOf(int32_t op) const { return targetOf[op]; }
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
-  std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
-  // Per link: set by one `_mem` access and read only by the op right after
-  // it, which finds the address still in r9 (nothing between can end that),
-  // so its cell is never written.
-  std::vector<char> linkOnlyInR9;
-  void classifyLinks();
+  const std::vector<char>& linkToMemory;
+  const std::vector<char>& linkOnlyInR9;
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
   // Per temp of the statement: its last reader and operand there, and how
@@ -481,7 +516,12 @@ class emitter {
     if (ref.space == cellSpace::constant) return base + constBase + ref.index;
     return nullptr;
   }
-  int findCached(const double* cell);
+  int findCached(const double* cell) {
+    const int i = slotOf(cell);
+    if (i < 0) return -1;
+    lastUse[static_cast<size_t>(i)] = ++useClock;
+    return cacheRegs[static_cast<size_t>(i)];
+  }
   int claimCache(const double* cell);
   void writeBack(size_t i) { a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]}); }
   void storeDirty();
@@ -509,7 +549,17 @@ class emitter {
     e.slot = static_cast<uint8_t>(i + 1);
   }
   void setSlots(const cacheState& cells);
-  int slotOf(const double* cell) const;
+  // The slot holding the cell, or -1. A cell sits in one slot at most, so
+  // the hinted slot holding it is the slot, and a hash no slot holds means
+  // no slot holds the cell; the slots are scanned only when another cell
+  // shares its hash.
+  int slotOf(const double* cell) const {
+    const hashEntry& e = byHash[hintOf(cell)];
+    if (e.era != era || !e.live) return -1;
+    if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
+    return scanSlots(cell);
+  }
+  int scanSlots(const double* cell) const;
   void markDirty(const double* cell) {
     if (const int i = slotOf(cell); i >= 0) dirtyMask |= 1u << i;
   }
@@ -539,7 +589,20 @@ class emitter {
   }
   int cachedValue(const double* key, const cellRef& ref, gpr scratch);
   void load(xmm x, const cellRef& ref, int stackReg);
-  source operand(const cellRef& ref, int stackReg, gpr scratch);
+  source operand(const cellRef& ref, int stackReg, gpr scratch) {
+    // A stack register holds a temp, never reached through a link.
+    if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
+    if (ref.space == cellSpace::fixed) {
+      const int r = findCached(ref.fixed);
+      if (r >= 0) return {true, xmm{static_cast<uint8_t>(r)}, {}};
+      return loadFixed(ref, scratch);
+    }
+    return otherOperand(ref, scratch);
+  }
+  // The rarer cases of operand, out of line so that its common ones stay
+  // small.
+  [[gnu::noinline]] source loadFixed(const cellRef& ref, gpr scratch);
+  [[gnu::noinline]] source otherOperand(const cellRef& ref, gpr scratch);
   void storeCell(const cellRef& ref, xmm x);
   void storeResult(xmm x, const cellRef& r, int reg);
   xmm resultRegister(const cellRef& r, int rReg);
@@ -594,25 +657,12 @@ void emitter::setSlots(const cacheState& cells) {
   for (size_t i = 0; i < cells.size(); i++) setSlot(i, cells[i]);
 }
 
-// The slot holding the cell, or -1. A cell sits in one slot at most, so
-// the hinted slot holding it is the slot, and a hash no slot holds means
-// no slot holds the cell; the slots are scanned only when another cell
-// shares its hash.
-int emitter::slotOf(const double* cell) const {
-  const hashEntry& e = byHash[hintOf(cell)];
-  if (e.era != era || !e.live) return -1;
-  if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
+int emitter::scanSlots(const double* cell) const {
   for (size_t i = 0; i < cacheRegs.size(); i++)
     if (cacheCell[i] == cell) return static_cast<int>(i);
   return -1;
 }
 
-int emitter::findCached(const double* cell) {
-  const int i = slotOf(cell);
-  if (i < 0) return -1;
-  lastUse[static_cast<size_t>(i)] = ++useClock;
-  return cacheRegs[static_cast<size_t>(i)];
-}
 
 // A register for the cell: a free one, or the one used longest ago (its
 // value written back first when newer than its cell). Never one the current
@@ -709,20 +759,23 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
     a.movsd(x, s.cell);
 }
 
-source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
+// A variable not cached yet: loaded into the register it gets.
+source emitter::loadFixed(const cellRef& ref, gpr scratch) {
+  const int r = claimCache(ref.fixed);
+  a.movsd(xmm{static_cast<uint8_t>(r)}, cellAt(ref, scratch));
+  return {true, xmm{static_cast<uint8_t>(r)}, {}};
+}
+
+source emitter::otherOperand(const cellRef& ref, gpr scratch) {
   beforeLinkAccess(ref);
-  if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
-  const double* key = cacheKey(ref);
-  if (!key) return {false, x0, cellAt(ref, scratch)};
   // A literal not yet in a register is read where it lies, as a memory
   // operand: most are read once between calls, and a register given to one
   // would cost a load, a copy and perhaps an eviction.
   if (ref.space == cellSpace::constant) {
-    const int r = findCached(key);
-    if (r < 0) return {false, x0, cellAt(ref, scratch)};
-    return {true, xmm{static_cast<uint8_t>(r)}, {}};
+    const int r = findCached(base + constBase + ref.index);
+    if (r >= 0) return {true, xmm{static_cast<uint8_t>(r)}, {}};
   }
-  return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref, scratch))}, {}};
+  return {false, x0, cellAt(ref, scratch)};
 }
 
 // Writes x to a variable, constant or temp cell (never a link): a variable
@@ -1301,32 +1354,6 @@ void emitter::emitSlowPaths() {
   }
 }
 
-// linkToMemory and linkOnlyInR9, in one pass. A read is checked against
-// the writes before it: a link written again later is not kept in r9
-// anyway, so a read that a later write would have failed fails there.
-void emitter::classifyLinks() {
-  const size_t n = prog.ops.size();
-  std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
-  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
-  linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (size_t k = 0; k < n; k++) {
-    const vmOp& op = prog.ops[k];
-    const auto read = [&](const cellRef& ref) {
-      if (!ref.isLink()) return;
-      const int32_t w = writer[ref.index];
-      if (w < 0 || static_cast<size_t>(w) + 1 != k || isTarget[k]) linkOnlyInR9[ref.index] = 0;
-    };
-    read(op.a);
-    read(op.b);
-    read(op.c);
-    read(op.r);
-    if (op.out < 0) continue;
-    if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
-    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
-    writer[op.out] = static_cast<int32_t>(k);
-  }
-}
-
 void emitter::emitNative(const vmOp& op) {
   const builtinRow& row = *vmRowAt(op.row);
   const bool fx = row.kind == rowKind::fxNumber || row.kind == rowKind::fxCell;
@@ -1538,7 +1565,6 @@ void emitter::emitStopExit() {
 
 bool emitter::build() {
   const size_t n = prog.ops.size();
-  classifyLinks();
   planRegisters();
   pairTrigOps();
   slowPaths.reserve(static_cast<size_t>(memOps));
@@ -1594,7 +1620,9 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
     emitter e(program, counts, cells);
-    if (!e.build() || !code->text.install(e.a.code(), e.a.size())) return nullptr;
+    if (!e.build()) return nullptr;
+    const size_t size = e.a.size();
+    if (!code->text.adopt(e.a.takeBlock(), size)) return nullptr;
     code->entry = reinterpret_cast<entryFn>(const_cast<void*>(code->text.text()));
     code->run = runNative;
     if (e.hasFrameLoop()) code->runFrames = runNativeFrames;

@@ -1,26 +1,20 @@
 #include "vm/x64Assembler.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace x64 {
 
-namespace {
-thread_local std::unique_ptr<uint8_t[]> spareBuffer;
-thread_local size_t spareCapacity = 0;
-}  // namespace
+assembler::assembler() = default;
 
-assembler::assembler() : buf(std::move(spareBuffer)), capacity(spareCapacity) {
-  spareCapacity = 0;
-  cur = buf.get();
-  limit = capacity >= 16 ? buf.get() + capacity - 15 : cur;
-}
+assembler::~assembler() { codeBlockFree(buf); }
 
-assembler::~assembler() {
-  if (capacity > spareCapacity) {
-    spareBuffer = std::move(buf);
-    spareCapacity = capacity;
-  }
+codeBlock assembler::takeBlock() {
+  const codeBlock taken = buf;
+  buf = {};
+  cur = limit = nullptr;
+  return taken;
 }
 
 label assembler::newLabel() {
@@ -35,7 +29,7 @@ bool assembler::resolve() {
     const int32_t target = labelAt[static_cast<size_t>(f.to)];
     if (target < 0) return false;
     const int32_t distance = target - static_cast<int32_t>(f.at + 4);
-    std::memcpy(&buf[f.at], &distance, 4);
+    std::memcpy(buf.bytes + f.at, &distance, 4);
   }
   fixups.clear();
   return true;
@@ -43,12 +37,13 @@ bool assembler::resolve() {
 
 void assembler::grow(size_t bytes) {
   const size_t used = size();
-  std::unique_ptr<uint8_t[]> bigger(new uint8_t[bytes]);
-  if (used) std::memcpy(bigger.get(), buf.get(), used);
-  buf = std::move(bigger);
-  capacity = bytes;
-  cur = buf.get() + used;
-  limit = buf.get() + capacity - 15;
+  const codeBlock bigger = codeBlockTake(bytes);
+  if (!bigger.bytes) throw std::bad_alloc();
+  if (used) std::memcpy(bigger.bytes, buf.bytes, used);
+  codeBlockFree(buf);
+  buf = bigger;
+  cur = buf.bytes + used;
+  limit = buf.bytes + buf.capacity - 15;
 }
 
 void assembler::put32(uint32_t v) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "vm/codeMemory.h"
+
 namespace x64 {
 
 enum gpr : uint8_t { rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15 };
@@ -43,19 +45,22 @@ using label = int32_t;
 
 class assembler {
  public:
-  // The byte buffer is handed from one assembler to the next on the same
-  // thread: a fresh large block per compile would be mapped and faulted in
-  // page by page, which costs more than the encoding.
+  // The bytes go straight into a block of code memory (vm/codeMemory.h),
+  // which takeBlock hands over to be made executable in place: copying a
+  // large section's code costs about as much as a tenth of encoding it.
   assembler();
   ~assembler();
   assembler(const assembler&) = delete;
   assembler& operator=(const assembler&) = delete;
 
-  const uint8_t* code() const { return buf.get(); }
-  size_t size() const { return static_cast<size_t>(cur - buf.get()); }
+  const uint8_t* code() const { return buf.bytes; }
+  size_t size() const { return static_cast<size_t>(cur - buf.bytes); }
   void reserve(size_t n) {
-    if (n + 16 > capacity) grow(n + 16);
+    if (n + 16 > buf.capacity) grow(n + 16);
   }
+  // The block holding the code, now the caller's; the assembler is left
+  // empty.
+  codeBlock takeBlock();
 
   // Room for about this many labels and jumps, so that neither list is
   // copied as it grows.
@@ -142,19 +147,18 @@ class assembler {
   // the first cursor without that room (cur < limit leaves 16 bytes), kept
   // as a pointer so the check is one compare per instruction.
   // Not zero-filled: every byte below `cur` has been written.
-  std::unique_ptr<uint8_t[]> buf;
-  size_t capacity = 0;
+  codeBlock buf;
   uint8_t* cur = nullptr;
   uint8_t* limit = nullptr;
 
   void room() {
     if (cur >= limit) [[unlikely]]
-      grow(capacity * 2 + 64);
+      grow(buf.capacity * 2 + 64);
   }
   void grow(size_t bytes);
   void put(uint8_t b) { *cur++ = b; }
   void put32(uint32_t v);
-  uint32_t offset() const { return static_cast<uint32_t>(cur - buf.get()); }
+  uint32_t offset() const { return static_cast<uint32_t>(cur - buf.bytes); }
 
   // The common forms write through a local cursor and store `cur` once: a
   // byte store through the buffer could alias `cur`, which would otherwise
