@@ -415,12 +415,6 @@ class emitter {
   uint32_t planStamp = 0;
   std::vector<stampedUse> reader;
   std::vector<uint32_t> inRegister;  // the stamp of a statement whose temp is in a register
-  // This statement's use of temp t, made blank when first touched.
-  use& readerOf(int32_t t) {
-    stampedUse& s = reader[static_cast<size_t>(t)];
-    if (s.stamp != planStamp) s = {planStamp, use{}};
-    return s.u;
-  }
 
   // The cell cache (see the top of this file).
   // Slot i holds cacheCell[i] in xmm cacheRegs[i]; bit i of dirtyMask says
@@ -463,9 +457,14 @@ class emitter {
   mem slot(int64_t index) { return mem{r13, static_cast<int32_t>(index * 8)}; }
   mem linkSlot(int32_t link) { return slot(linkBase + link); }
 
-  mem fixedCell(const double* cell, gpr scratch) {
+  // Whether the cell is within reach of r13, and its displacement then.
+  bool nearCell(const double* cell, int32_t& disp) const {
     const int64_t d = reinterpret_cast<intptr_t>(cell) - reinterpret_cast<intptr_t>(base);
-    if (!farCellsForced && d > INT32_MIN / 2 && d < INT32_MAX / 2) return mem{r13, static_cast<int32_t>(d)};
+    disp = static_cast<int32_t>(d);
+    return !farCellsForced && d > INT32_MIN / 2 && d < INT32_MAX / 2;
+  }
+  mem fixedCell(const double* cell, gpr scratch) {
+    if (int32_t d; nearCell(cell, d)) return mem{r13, d};
     a.movImm(scratch, reinterpret_cast<uint64_t>(cell));
     return mem{scratch};
   }
@@ -523,7 +522,14 @@ class emitter {
     return cacheRegs[static_cast<size_t>(i)];
   }
   int claimCache(const double* cell);
-  void writeBack(size_t i) { a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]}); }
+  // Out of line, so that claimCache needs few registers of its own.
+  [[gnu::noinline]] void evict(size_t i) { writeBack(i); }
+  void writeBack(size_t i) {
+    if (int32_t d; nearCell(cacheCell[i], d))
+      a.movsdToCell(d, xmm{cacheRegs[i]});
+    else
+      a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]});
+  }
   void storeDirty();
   void flushDirty();
   // Only after a write-back: a forgotten register newer than its cell would
@@ -534,7 +540,9 @@ class emitter {
     heldMask = 0;
     ++era;
   }
-  static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15u) >> 55; }
+  // Variables lie in runs of adjacent cells, as do the literals, so the
+  // cell's index in memory spreads them well enough.
+  static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) >> 3) & 511; }
   void setSlot(size_t i, const double* cell) {
     if (const double* old = cacheCell[i]) --byHash[hintOf(old)].live;  // a live cell's entry is current
     cacheCell[i] = cell;
@@ -673,12 +681,17 @@ int emitter::claimCache(const double* cell) {
   if (const uint32_t free = open & ~heldMask) {
     pick = static_cast<size_t>(__builtin_ctz(free));
   } else {
+    // Use times differ, so the oldest is one slot.
+    uint32_t oldest = UINT32_MAX;
     for (uint32_t m = open; m; m &= m - 1) {
       const size_t i = static_cast<size_t>(__builtin_ctz(m));
-      if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
+      if (lastUse[i] < oldest) {
+        oldest = lastUse[i];
+        pick = i;
+      }
     }
   }
-  if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
+  if (cacheCell[pick] && (dirtyMask >> pick & 1)) evict(pick);
   dirtyMask &= ~(1u << pick);
   setSlot(pick, cell);
   lastUse[pick] = ++useClock;
@@ -762,7 +775,10 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
 // A variable not cached yet: loaded into the register it gets.
 source emitter::loadFixed(const cellRef& ref, gpr scratch) {
   const int r = claimCache(ref.fixed);
-  a.movsd(xmm{static_cast<uint8_t>(r)}, cellAt(ref, scratch));
+  if (int32_t d; nearCell(ref.fixed, d))
+    a.movsdFromCell(xmm{static_cast<uint8_t>(r)}, d);
+  else
+    a.movsd(xmm{static_cast<uint8_t>(r)}, fixedCell(ref.fixed, scratch));
   return {true, xmm{static_cast<uint8_t>(r)}, {}};
 }
 
@@ -908,53 +924,71 @@ void emitter::jumpIfFalse(xmm x, label to) {
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
 bool emitter::planStatement(size_t first, size_t end) {
-  ++planStamp;
+  // Everything reached through locals: the stores to the int8_t register
+  // lists may alias any member, which would otherwise be read again after
+  // each of them.
+  const uint32_t stamp = ++planStamp;
+  const vmOp* const ops = prog.ops.data();
+  stampedUse* const uses = reader.data();
+  uint32_t* const held = inRegister.data();
+  const char* const target = isTarget.data();
+  int8_t* const ra = regA.data();
+  int8_t* const rb = regB.data();
+  int8_t* const rr = regR.data();
+  // This statement's use of temp t, made blank when first touched.
+  const auto useOf = [&](int32_t t) -> use& {
+    stampedUse& s = uses[t];
+    if (s.stamp != stamp) s = {stamp, use{}};
+    return s.u;
+  };
   for (size_t k = first; k < end; k++) {
-    const vmOp& op = prog.ops[k];
+    const vmOp& op = ops[k];
     if (op.a.space == cellSpace::temp) {
-      use& u = readerOf(op.a.index);
+      use& u = useOf(op.a.index);
       u.op = static_cast<int32_t>(k);
       u.which = 1;
       ++u.reads;
     }
     if (op.b.space == cellSpace::temp) {
-      use& u = readerOf(op.b.index);
+      use& u = useOf(op.b.index);
       u.op = static_cast<int32_t>(k);
       u.which = 2;
       ++u.reads;
     }
-    if (op.c.space == cellSpace::temp) ++readerOf(op.c.index).reads;
+    if (op.c.space == cellSpace::temp) ++useOf(op.c.index).reads;
   }
   // Whether the value op p makes can live in a register until its reader.
+  // Every temp read in the statement has its use stamped by now.
   const auto eligible = [&](size_t p) {
-    const vmOp& op = prog.ops[p];
+    const vmOp& op = ops[p];
     if (!makesValue(op) || op.r.space != cellSpace::temp) return false;
-    const use u = readerOf(op.r.index);
-    if (u.reads != 1) return false;
-    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || isTarget[u.op]) return false;
+    const stampedUse& s = uses[op.r.index];
+    if (s.stamp != stamp || s.u.reads != 1) return false;
+    const use u = s.u;
+    if (u.op <= static_cast<int32_t>(p) || !takesRegister(ops[u.op], u.which) || target[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
-      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || isTarget[k]) return false;
+      if (callsOut(ops[k]) || branches(ops[k]) || target[k]) return false;
     return true;
   };
   int32_t stack[kStackRegisters];  // temps now in registers, bottom first
   int depth = 0, deepest = 0;
   for (size_t k = first; k < end; k++) {
-    const vmOp& op = prog.ops[k];
-    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index] == planStamp;
-    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index] == planStamp;
+    const vmOp& op = ops[k];
+    const bool aReg = op.a.space == cellSpace::temp && held[op.a.index] == stamp;
+    const bool bReg = op.b.space == cellSpace::temp && held[op.b.index] == stamp;
     if (bReg) {
       if (depth == 0 || stack[depth - 1] != op.b.index) return false;
       --depth;
-      regB[k] = static_cast<int8_t>(kFirstStackRegister + depth);
+      rb[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
     if (aReg) {
       if (depth == 0 || stack[depth - 1] != op.a.index) return false;
       --depth;
-      regA[k] = static_cast<int8_t>(kFirstStackRegister + depth);
+      ra[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
     if (depth < kStackRegisters && eligible(k)) {
-      regR[k] = static_cast<int8_t>(kFirstStackRegister + depth);
-      inRegister[op.r.index] = planStamp;
+      rr[k] = static_cast<int8_t>(kFirstStackRegister + depth);
+      held[op.r.index] = stamp;
       stack[depth++] = op.r.index;
       if (depth > deepest) deepest = depth;
     }

@@ -82,6 +82,11 @@ class assembler {
   void pd(pdOp op, xmm dst, const mem& src) { sse(0x66, op, dst.id, src); }
   void movsd(xmm dst, const mem& src) { sse(0xF2, 0x10, dst.id, src); }
   void movsd(const mem& dst, xmm src) { sse(0xF2, 0x11, src.id, dst); }
+  // movsd from and to a cell at a displacement from r13, the back end's
+  // most frequent instructions: the same bytes as the general form, written
+  // without its case analysis.
+  void movsdFromCell(xmm dst, int32_t disp) { sseCell(0x10, dst.id, disp); }
+  void movsdToCell(int32_t disp, xmm src) { sseCell(0x11, src.id, disp); }
   void movapd(xmm dst, xmm src) {
     if (dst.id != src.id) pd(pdOp::movapd, dst, src);
   }
@@ -229,6 +234,13 @@ class assembler {
     *p++ = 0x0F;
     *p++ = opcode;
     advanceTo(modrm(p, reg, m));
+  }
+  // F2 REX 0F opcode, then the cell's ModRM and displacement.
+  [[gnu::always_inline]] void sseCell(uint8_t opcode, int reg, int32_t disp) {
+    room();
+    const uint32_t head = 0xF2u | uint32_t{cellRex(false, reg)} << 8 | 0x0Fu << 16 | uint32_t{opcode} << 24;
+    std::memcpy(cur, &head, 4);
+    cur = cellModrm(cur + 4, reg, disp);
   }
   void sse(uint8_t prefix, uint8_t opcode, int reg, int rm) {
     room();
