@@ -568,9 +568,6 @@ class emitter {
     return scanSlots(cell);
   }
   int scanSlots(const double* cell) const;
-  void markDirty(const double* cell) {
-    if (const int i = slotOf(cell); i >= 0) dirtyMask |= 1u << i;
-  }
   void jumpTo(int32_t target) {
     noteJump(target);
     a.jmp(labelOf(target));
@@ -806,7 +803,7 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
   const xmm r = resultRegister(ref, 0);
   pinned = 0;
   a.movapd(r, x);
-  markDirty(key);
+  dirtyMask |= slotBitOfReg[r.id];  // the slot whose register r is
 }
 
 // Where a value op computes: its stack register, the register of the
@@ -821,10 +818,12 @@ xmm emitter::resultRegister(const cellRef& r, int rReg) {
   return x0;
 }
 
+// d is what resultRegister gave: for a variable or constant, the register
+// of the slot now holding it.
 void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
   if (rReg) return;
-  if (const double* key = cacheKey(r)) {
-    markDirty(key);
+  if (cacheKey(r)) {
+    dirtyMask |= slotBitOfReg[d.id];
     return;
   }
   a.movsd(cellAt(r, r11), d);
@@ -1216,7 +1215,7 @@ void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, do
   const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
   pinned = 0;
   arith(storeCode(fn), d, bv);
-  markDirty(key);
+  dirtyMask |= slotBitOfReg[d.id];  // pinned above, so still the slot of the cell
 }
 
 // a = fn(a, b). A cell named by a link may be any variable, so after
