@@ -322,7 +322,7 @@ class emitter {
         else
           readAfterWrite[ref.index] = k;
       };
-      if (op.a.isLink() | op.b.isLink() | op.c.isLink() | op.r.isLink()) {
+      if (op.a.isLink() || op.b.isLink() || op.c.isLink() || op.r.isLink()) {
         read(op.a);
         read(op.b);
         read(op.c);
