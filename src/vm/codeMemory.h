@@ -1,6 +1,7 @@
-// Executable memory for generated code. Code is copied in while its pages
-// are writable and then made read+execute: no page is ever writable and
-// executable at once.
+// Executable memory for generated code. Code is copied in (install) or
+// written in place (a codeBlock, then adopt) while its pages are writable,
+// and then made read+execute: no page is ever writable and executable at
+// once.
 //
 // Mapping, faulting in and unmapping fresh pages for every compile costs
 // more than encoding a small section, so freed regions are kept in a small

@@ -46,8 +46,8 @@ using label = int32_t;
 class assembler {
  public:
   // The bytes go straight into a block of code memory (vm/codeMemory.h),
-  // which takeBlock hands over to be made executable in place: copying a
-  // large section's code costs about as much as a tenth of encoding it.
+  // which takeBlock hands over to be made executable in place: a large
+  // section's code is not copied once more.
   assembler();
   ~assembler();
   assembler(const assembler&) = delete;
