@@ -1,9 +1,10 @@
-// Executable memory: code runs after being installed, a freed region is
-// handed to the next install with its new code in it, and installed pages
-// are never left writable.
+// Executable memory: code runs after being installed or written in place,
+// a freed region is handed to the next install or block with its new code
+// in it, and installed pages are never left writable.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -58,6 +59,31 @@ TEST(CodeMemory, ReusedRegionRunsItsNewCodeAndIsNeverWritable) {
   // Installing again over a held region swaps the code, too.
   ASSERT_TRUE(b.install(first.data(), first.size()));
   EXPECT_EQ(run(b), 17);
+}
+
+TEST(CodeMemory, BlockWrittenInPlaceRunsOnceAdopted) {
+  // Code assembled straight into a block: the block comes from the pool,
+  // writable but not executable; adopting it makes it read+execute where it
+  // is.
+  const std::vector<uint8_t> first = returning(23), second = returning(-8);
+  codeMemory a;
+  ASSERT_TRUE(a.install(first.data(), first.size()));
+  a = codeMemory();  // freed into the pool
+  const size_t pooled = codeMemoryPooledRegions();
+  ASSERT_GT(pooled, 0u);
+  const codeBlock block = codeBlockTake(second.size());
+  ASSERT_NE(block.bytes, nullptr);
+  EXPECT_EQ(codeMemoryPooledRegions(), pooled - 1) << "a freed region that fits is taken";
+  EXPECT_EQ(permissionsAt(block.bytes).substr(0, 3), "rw-");
+  std::copy(second.begin(), second.end(), block.bytes);
+  codeMemory b;
+  ASSERT_TRUE(b.adopt(block, second.size()));
+  EXPECT_EQ(b.text(), block.bytes) << "made executable where it was written";
+  EXPECT_EQ(run(b), -8);
+  EXPECT_EQ(permissionsAt(b.text()).substr(0, 3), "r-x");
+  // A refused block leaves nothing held.
+  EXPECT_FALSE(b.adopt(codeBlock{}, second.size()));
+  EXPECT_EQ(b.text(), nullptr);
 }
 
 TEST(CodeMemory, PoolStaysBounded) {

@@ -121,6 +121,34 @@ bool codeMemory::install(const uint8_t* bytes, size_t size) {
   return true;
 }
 
+codeBlock codeBlockTake(size_t size) {
+  const size_t page = pageSize();
+  const size_t capacity = (size + page - 1) / page * page;
+  region r = takeFromPool(capacity);
+  if (r.text && mprotect(r.text, r.capacity, PROT_READ | PROT_WRITE) != 0) {
+    munmap(r.text, r.capacity);
+    r = {};
+  }
+  if (!r.text) r = mapFresh(capacity);
+  return {static_cast<uint8_t*>(r.text), r.capacity};
+}
+
+void codeBlockFree(codeBlock block) {
+  if (block.bytes) munmap(block.bytes, block.capacity);
+}
+
+bool codeMemory::adopt(codeBlock block, size_t size) {
+  release();
+  if (!block.bytes) return false;
+  if (size == 0 || mprotect(block.bytes, block.capacity, PROT_READ | PROT_EXEC) != 0) {
+    munmap(block.bytes, block.capacity);
+    return false;
+  }
+  text_ = block.bytes;
+  capacity_ = block.capacity;
+  return true;
+}
+
 void codeMemory::release() {
   if (!text_) return;
   const region r{std::exchange(text_, nullptr), std::exchange(capacity_, 0)};

@@ -1,6 +1,7 @@
-// Executable memory for generated code. Code is copied in while its pages
-// are writable and then made read+execute: no page is ever writable and
-// executable at once.
+// Executable memory for generated code. Code is copied in (install) or
+// written in place (a codeBlock, then adopt) while its pages are writable,
+// and then made read+execute: no page is ever writable and executable at
+// once.
 //
 // Mapping, faulting in and unmapping fresh pages for every compile costs
 // more than encoding a small section, so freed regions are kept in a small
@@ -10,6 +11,19 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// A block of writable memory that code is assembled into in place, then
+// made executable by codeMemory::adopt, with no copy. Taken from the pool
+// of freed regions when one fits, else mapped fresh.
+struct codeBlock {
+  uint8_t* bytes = nullptr;
+  size_t capacity = 0;  // whole pages
+};
+// At least `size` writable bytes; an empty block when the system refuses
+// the memory.
+codeBlock codeBlockTake(size_t size);
+// A block no code was adopted from goes back to the system.
+void codeBlockFree(codeBlock block);
 
 class codeMemory {
  public:
@@ -23,6 +37,10 @@ class codeMemory {
   // Copies `size` bytes of code into executable memory, replacing what this
   // held; false (holding nothing) when the system refuses the memory.
   bool install(const uint8_t* bytes, size_t size);
+  // Makes the block, whose first `size` bytes hold the code, read+execute
+  // and holds it, replacing what this held; false (holding nothing, the
+  // block given back) when the system refuses.
+  bool adopt(codeBlock block, size_t size);
   // The start of the installed code, or nullptr.
   const void* text() const { return text_; }
 

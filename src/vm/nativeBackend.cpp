@@ -51,7 +51,6 @@
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
-#include "vm/programShape.h"
 #include "vm/rowSemantics.h"
 #include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
@@ -234,8 +233,13 @@ bool branches(const vmOp& op) {
   }
 }
 
+// producesValue, inline: asked several times per op while planning.
+static_assert(static_cast<int>(vmOpCode::binary) == 0 && static_cast<int>(vmOpCode::negate) == 1 &&
+              static_cast<int>(vmOpCode::value1) == 2 && static_cast<int>(vmOpCode::value2) == 3);
+inline bool makesValue(const vmOp& op) { return static_cast<uint8_t>(op.code) <= static_cast<uint8_t>(vmOpCode::value2); }
+
 bool takesRegister(const vmOp& op, int which) {
-  if (producesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
+  if (makesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
   if (op.code == vmOpCode::store) return which == 2;
   if (op.code == vmOpCode::jumpIfFalse || op.code == vmOpCode::memIndex) return which == 1;
   return false;
@@ -253,21 +257,89 @@ struct source {
 
 class emitter {
  public:
-  // The ops that need cells of their own, counted once: each count is a
-  // pass over every op. The sin and cos ops are listed, in order, for the
-  // pairing of sin with cos.
+  // What the planning needs to know of the ops, gathered in one pass: the
+  // ops that need cells of their own (the sin and cos ops listed, in order,
+  // for the pairing of sin with cos), and the jump targets. Each target has
+  // an entry, numbered in the order the targets are first jumped to, which
+  // is also the number of its label.
   struct opCounts {
+    struct target {
+      int32_t firstSource;  // the first and last op jumping there
+      int32_t lastSource;
+      bool backward;  // some jump comes from there or later: a loop head
+    };
     int64_t mem = 0;
     std::vector<int32_t> trigAt;
+    std::vector<char> isTarget;  // per op, and one past the end
+    // Per op: its entry in targets; only read where isTarget says there is one.
+    std::unique_ptr<int32_t[]> targetOf;
+    std::vector<target> targets;
+    std::vector<char> linkToMemory;  // per link: only memory slots are ever stored in it
+    // Per link: set by one `_mem` access and read only by the op right after
+    // it, which finds the address still in r9 (nothing between can end
+    // that), so its cell is never written.
+    std::vector<char> linkOnlyInR9;
     explicit opCounts(const vmProgram& p) {
-      for (size_t k = 0; k < p.ops.size(); k++) {
-        mem += p.ops[k].code == vmOpCode::memIndex;
-        if (isTrig(p.ops[k])) trigAt.push_back(static_cast<int32_t>(k));
+      const size_t n = p.ops.size();
+      const size_t links = static_cast<size_t>(p.linkCount);
+      isTarget.assign(n + 1, 0);
+      targetOf.reset(new int32_t[n + 1]);
+      linkToMemory.assign(links, 1);
+      linkOnlyInR9.assign(links, 1);
+      // Per link: the op writing it last, and the op that read it right
+      // after its write, whose being a jump target is known only at the end.
+      std::vector<int32_t> writer(links, -1), readAfterWrite(links, -1);
+      for (size_t k = 0; k < n; k++) {
+        const vmOp& op = p.ops[k];
+        mem += op.code == vmOpCode::memIndex;
+        if (isTrig(op)) trigAt.push_back(static_cast<int32_t>(k));
+        if (links) classifyLinks(op, static_cast<int32_t>(k), writer, readAfterWrite);
+        const int32_t t = op.target;
+        if (t < 0) continue;
+        const int32_t from = static_cast<int32_t>(k);
+        if (!isTarget[t]) {
+          isTarget[t] = 1;
+          targetOf[t] = static_cast<int32_t>(targets.size());
+          targets.push_back({from, from, t <= from});
+        } else {
+          target& e = targets[static_cast<size_t>(targetOf[t])];
+          e.lastSource = from;
+          e.backward = e.backward || t <= from;
+        }
       }
+      for (size_t l = 0; l < links; l++)
+        if (linkOnlyInR9[l] && readAfterWrite[l] >= 0 && isTarget[static_cast<size_t>(readAfterWrite[l])])
+          linkOnlyInR9[l] = 0;
+    }
+    // linkToMemory and linkOnlyInR9 as of op k. A read is checked against
+    // the writes before it: a link written again later is not kept in r9
+    // anyway, so a read that a later write would have failed fails there.
+    // A link kept in r9 is read at one op only, right after its one write.
+    void classifyLinks(const vmOp& op, int32_t k, std::vector<int32_t>& writer, std::vector<int32_t>& readAfterWrite) {
+      const auto read = [&](const cellRef& ref) {
+        if (!ref.isLink()) return;
+        const int32_t w = writer[ref.index];
+        if (w < 0 || w + 1 != k)
+          linkOnlyInR9[ref.index] = 0;
+        else
+          readAfterWrite[ref.index] = k;
+      };
+      if (op.a.isLink() || op.b.isLink() || op.c.isLink() || op.r.isLink()) {
+        read(op.a);
+        read(op.b);
+        read(op.c);
+        read(op.r);
+      }
+      if (op.out < 0) return;
+      if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
+      if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
+      writer[op.out] = k;
     }
     int64_t trig() const { return static_cast<int64_t>(trigAt.size()); }
   };
-  emitter(const vmProgram& p, const opCounts& counts, double* cells) : prog(p), base(cells), trigAt(counts.trigAt) {
+  emitter(const vmProgram& p, const opCounts& counts, double* cells)
+      : prog(p), base(cells), trigAt(counts.trigAt), isTarget(counts.isTarget), targetOf(counts.targetOf.get()),
+        targets(counts.targets), linkToMemory(counts.linkToMemory), linkOnlyInR9(counts.linkOnlyInR9) {
     constBase = kPoolSlots;
     tempBase = constBase + static_cast<int64_t>(prog.constants.size());
     linkBase = tempBase + prog.tempCount;
@@ -300,6 +372,9 @@ class emitter {
   double* base;
   int64_t constBase = 0, tempBase = 0, linkBase = 0, counterBase = 0, zeroSlot = 0, trigBase = 0, pageBase = 0;
   const std::vector<int32_t>& trigAt;  // the sin and cos ops, in order
+  const std::vector<char>& isTarget;
+  const int32_t* targetOf;
+  const std::vector<opCounts::target>& targets;
   // Each `_mem` access keeps the number and address of the page it last
   // reached in two cells, so the next access to that page skips the page
   // table. Set afresh on every entry: pages are only freed between runs.
@@ -318,15 +393,12 @@ class emitter {
   // half waits in a cell for the second. Per op: that cell, or -1.
   std::vector<int32_t> trigCell;
   std::vector<char> trigFirst;
-  std::vector<label> labels;  // per op (and one past the end): its label when jumped to
-  programShape shape;
+  // The label of the op at a jump target: its target's number, the target
+  // labels being made first.
+  label labelOf(int32_t op) const { return targetOf[op]; }
   std::vector<int8_t> regA, regB, regR;  // per op: xmm register of a, b, r; 0 for the cell
-  std::vector<char> linkToMemory;        // per link: only memory slots are ever stored in it
-  // Per link: set by one `_mem` access and read only by the op right after
-  // it, which finds the address still in r9 (nothing between can end that),
-  // so its cell is never written.
-  std::vector<char> linkOnlyInR9;
-  void classifyLinks();
+  const std::vector<char>& linkToMemory;
+  const std::vector<char>& linkOnlyInR9;
   int stackDepth = 0;                    // registers the value stack needs
   // Scratch of planStatement, kept between statements.
   // Per temp of the statement: its last reader and operand there, and how
@@ -344,14 +416,7 @@ class emitter {
   };
   uint32_t planStamp = 0;
   std::vector<stampedUse> reader;
-  std::vector<int32_t> stack;
   std::vector<uint32_t> inRegister;  // the stamp of a statement whose temp is in a register
-  // This statement's use of temp t, made blank when first touched.
-  use& readerOf(int32_t t) {
-    stampedUse& s = reader[static_cast<size_t>(t)];
-    if (s.stamp != planStamp) s = {planStamp, use{}};
-    return s.u;
-  }
 
   // The cell cache (see the top of this file).
   // Slot i holds cacheCell[i] in xmm cacheRegs[i]; bit i of dirtyMask says
@@ -385,18 +450,23 @@ class emitter {
   // forward jumps, the copies every arriving path agrees on (all clean,
   // since jumps write back first). A loop head starts empty.
   using cacheState = std::array<const double*, 16>;
-  std::vector<char> backwardTarget;
-  std::vector<int32_t> joinOf;      // per op: its entry in joined, for targets
-  std::vector<cacheState> joined;
+  // Per target: what the forward jumps so far agree on, once one has come
+  // (hasJoin). Left unfilled until then.
+  std::unique_ptr<cacheState[]> joined;
   std::vector<char> hasJoin;
   bool skipNext = false;  // the next op was folded into this one
 
   mem slot(int64_t index) { return mem{r13, static_cast<int32_t>(index * 8)}; }
   mem linkSlot(int32_t link) { return slot(linkBase + link); }
 
-  mem fixedCell(const double* cell, gpr scratch) {
+  // Whether the cell is within reach of r13, and its displacement then.
+  bool nearCell(const double* cell, int32_t& disp) const {
     const int64_t d = reinterpret_cast<intptr_t>(cell) - reinterpret_cast<intptr_t>(base);
-    if (!farCellsForced && d > INT32_MIN / 2 && d < INT32_MAX / 2) return mem{r13, static_cast<int32_t>(d)};
+    disp = static_cast<int32_t>(d);
+    return !farCellsForced && d > INT32_MIN / 2 && d < INT32_MAX / 2;
+  }
+  mem fixedCell(const double* cell, gpr scratch) {
+    if (int32_t d; nearCell(cell, d)) return mem{r13, d};
     a.movImm(scratch, reinterpret_cast<uint64_t>(cell));
     return mem{scratch};
   }
@@ -447,9 +517,21 @@ class emitter {
     if (ref.space == cellSpace::constant) return base + constBase + ref.index;
     return nullptr;
   }
-  int findCached(const double* cell);
+  int findCached(const double* cell) {
+    const int i = slotOf(cell);
+    if (i < 0) return -1;
+    lastUse[static_cast<size_t>(i)] = ++useClock;
+    return cacheRegs[static_cast<size_t>(i)];
+  }
   int claimCache(const double* cell);
-  void writeBack(size_t i) { a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]}); }
+  // Out of line, so that claimCache needs few registers of its own.
+  [[gnu::noinline]] void evict(size_t i) { writeBack(i); }
+  void writeBack(size_t i) {
+    if (int32_t d; nearCell(cacheCell[i], d))
+      a.movsdToCell(d, xmm{cacheRegs[i]});
+    else
+      a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]});
+  }
   void storeDirty();
   void flushDirty();
   // Only after a write-back: a forgotten register newer than its cell would
@@ -460,7 +542,9 @@ class emitter {
     heldMask = 0;
     ++era;
   }
-  static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) * 0x9E3779B97F4A7C15u) >> 55; }
+  // Variables lie in runs of adjacent cells, as do the literals, so the
+  // cell's index in memory spreads them well enough.
+  static size_t hintOf(const double* cell) { return (reinterpret_cast<uintptr_t>(cell) >> 3) & 511; }
   void setSlot(size_t i, const double* cell) {
     if (const double* old = cacheCell[i]) --byHash[hintOf(old)].live;  // a live cell's entry is current
     cacheCell[i] = cell;
@@ -475,17 +559,24 @@ class emitter {
     e.slot = static_cast<uint8_t>(i + 1);
   }
   void setSlots(const cacheState& cells);
-  int slotOf(const double* cell) const;
-  void markDirty(const double* cell) {
-    if (const int i = slotOf(cell); i >= 0) dirtyMask |= 1u << i;
+  // The slot holding the cell, or -1. A cell sits in one slot at most, so
+  // the hinted slot holding it is the slot, and a hash no slot holds means
+  // no slot holds the cell; the slots are scanned only when another cell
+  // shares its hash.
+  int slotOf(const double* cell) const {
+    const hashEntry& e = byHash[hintOf(cell)];
+    if (e.era != era || !e.live) return -1;
+    if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
+    return scanSlots(cell);
   }
+  int scanSlots(const double* cell) const;
   void jumpTo(int32_t target) {
     noteJump(target);
-    a.jmp(labels[target]);
+    a.jmp(labelOf(target));
   }
   void jumpIfTo(cond c, int32_t target) {
     noteJump(target);
-    a.jcc(c, labels[target]);
+    a.jcc(c, labelOf(target));
   }
   void noteJump(int32_t target);
   void enterTarget(size_t i);
@@ -505,7 +596,20 @@ class emitter {
   }
   int cachedValue(const double* key, const cellRef& ref, gpr scratch);
   void load(xmm x, const cellRef& ref, int stackReg);
-  source operand(const cellRef& ref, int stackReg, gpr scratch);
+  source operand(const cellRef& ref, int stackReg, gpr scratch) {
+    // A stack register holds a temp, never reached through a link.
+    if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
+    if (ref.space == cellSpace::fixed) {
+      const int r = findCached(ref.fixed);
+      if (r >= 0) return {true, xmm{static_cast<uint8_t>(r)}, {}};
+      return loadFixed(ref, scratch);
+    }
+    return otherOperand(ref, scratch);
+  }
+  // The rarer cases of operand, out of line so that its common ones stay
+  // small.
+  [[gnu::noinline]] source loadFixed(const cellRef& ref, gpr scratch);
+  [[gnu::noinline]] source otherOperand(const cellRef& ref, gpr scratch);
   void storeCell(const cellRef& ref, xmm x);
   void storeResult(xmm x, const cellRef& r, int reg);
   xmm resultRegister(const cellRef& r, int rReg);
@@ -560,25 +664,12 @@ void emitter::setSlots(const cacheState& cells) {
   for (size_t i = 0; i < cells.size(); i++) setSlot(i, cells[i]);
 }
 
-// The slot holding the cell, or -1. A cell sits in one slot at most, so
-// the hinted slot holding it is the slot, and a hash no slot holds means
-// no slot holds the cell; the slots are scanned only when another cell
-// shares its hash.
-int emitter::slotOf(const double* cell) const {
-  const hashEntry& e = byHash[hintOf(cell)];
-  if (e.era != era || !e.live) return -1;
-  if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
+int emitter::scanSlots(const double* cell) const {
   for (size_t i = 0; i < cacheRegs.size(); i++)
     if (cacheCell[i] == cell) return static_cast<int>(i);
   return -1;
 }
 
-int emitter::findCached(const double* cell) {
-  const int i = slotOf(cell);
-  if (i < 0) return -1;
-  lastUse[static_cast<size_t>(i)] = ++useClock;
-  return cacheRegs[static_cast<size_t>(i)];
-}
 
 // A register for the cell: a free one, or the one used longest ago (its
 // value written back first when newer than its cell). Never one the current
@@ -589,12 +680,17 @@ int emitter::claimCache(const double* cell) {
   if (const uint32_t free = open & ~heldMask) {
     pick = static_cast<size_t>(__builtin_ctz(free));
   } else {
+    // Use times differ, so the oldest is one slot.
+    uint32_t oldest = UINT32_MAX;
     for (uint32_t m = open; m; m &= m - 1) {
       const size_t i = static_cast<size_t>(__builtin_ctz(m));
-      if (pick == cacheRegs.size() || lastUse[i] < lastUse[pick]) pick = i;
+      if (lastUse[i] < oldest) {
+        oldest = lastUse[i];
+        pick = i;
+      }
     }
   }
-  if (cacheCell[pick] && (dirtyMask >> pick & 1)) writeBack(pick);
+  if (cacheCell[pick] && (dirtyMask >> pick & 1)) evict(pick);
   dirtyMask &= ~(1u << pick);
   setSlot(pick, cell);
   lastUse[pick] = ++useClock;
@@ -602,8 +698,8 @@ int emitter::claimCache(const double* cell) {
 }
 
 void emitter::noteJump(int32_t target) {
-  if (backwardTarget[target]) return;
-  const int32_t j = joinOf[target];
+  const int32_t j = targetOf[target];
+  if (targets[static_cast<size_t>(j)].backward) return;
   if (!hasJoin[j]) {
     joined[j] = cacheCell;
     hasJoin[j] = 1;
@@ -619,8 +715,8 @@ void emitter::enterTarget(size_t i) {
   flushDirty();
   linkInR9 = -1;
   const bool fallsIn = i == 0 || prog.ops[i - 1].code != vmOpCode::jump;
-  const int32_t j = joinOf[i];
-  if (backwardTarget[i] || !hasJoin[j]) {
+  const int32_t j = targetOf[i];
+  if (targets[static_cast<size_t>(j)].backward || !hasJoin[j]) {
     forgetAll();
   } else if (fallsIn) {
     // Only a slot holding a cell can lose it.
@@ -631,7 +727,7 @@ void emitter::enterTarget(size_t i) {
   } else {
     setSlots(joined[j]);
   }
-  a.bind(labels[i]);
+  a.bind(labelOf(static_cast<int32_t>(i)));
 }
 
 // Writes every register newer than its cell back, leaving them marked so:
@@ -675,20 +771,26 @@ void emitter::load(xmm x, const cellRef& ref, int stackReg) {
     a.movsd(x, s.cell);
 }
 
-source emitter::operand(const cellRef& ref, int stackReg, gpr scratch) {
+// A variable not cached yet: loaded into the register it gets.
+source emitter::loadFixed(const cellRef& ref, gpr scratch) {
+  const int r = claimCache(ref.fixed);
+  if (int32_t d; nearCell(ref.fixed, d))
+    a.movsdFromCell(xmm{static_cast<uint8_t>(r)}, d);
+  else
+    a.movsd(xmm{static_cast<uint8_t>(r)}, fixedCell(ref.fixed, scratch));
+  return {true, xmm{static_cast<uint8_t>(r)}, {}};
+}
+
+source emitter::otherOperand(const cellRef& ref, gpr scratch) {
   beforeLinkAccess(ref);
-  if (stackReg) return {true, xmm{static_cast<uint8_t>(stackReg)}, {}};
-  const double* key = cacheKey(ref);
-  if (!key) return {false, x0, cellAt(ref, scratch)};
   // A literal not yet in a register is read where it lies, as a memory
   // operand: most are read once between calls, and a register given to one
   // would cost a load, a copy and perhaps an eviction.
   if (ref.space == cellSpace::constant) {
-    const int r = findCached(key);
-    if (r < 0) return {false, x0, cellAt(ref, scratch)};
-    return {true, xmm{static_cast<uint8_t>(r)}, {}};
+    const int r = findCached(base + constBase + ref.index);
+    if (r >= 0) return {true, xmm{static_cast<uint8_t>(r)}, {}};
   }
-  return {true, xmm{static_cast<uint8_t>(cachedValue(key, ref, scratch))}, {}};
+  return {false, x0, cellAt(ref, scratch)};
 }
 
 // Writes x to a variable, constant or temp cell (never a link): a variable
@@ -703,7 +805,7 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
   const xmm r = resultRegister(ref, 0);
   pinned = 0;
   a.movapd(r, x);
-  markDirty(key);
+  dirtyMask |= slotBitOfReg[r.id];  // the slot whose register r is
 }
 
 // Where a value op computes: its stack register, the register of the
@@ -718,10 +820,12 @@ xmm emitter::resultRegister(const cellRef& r, int rReg) {
   return x0;
 }
 
+// d is what resultRegister gave: for a variable or constant, the register
+// of the slot now holding it.
 void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
   if (rReg) return;
-  if (const double* key = cacheKey(r)) {
-    markDirty(key);
+  if (cacheKey(r)) {
+    dirtyMask |= slotBitOfReg[d.id];
     return;
   }
   a.movsd(cellAt(r, r11), d);
@@ -821,58 +925,76 @@ void emitter::jumpIfFalse(xmm x, label to) {
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
 bool emitter::planStatement(size_t first, size_t end) {
-  ++planStamp;
+  // Everything reached through locals: the stores to the int8_t register
+  // lists may alias any member, which would otherwise be read again after
+  // each of them.
+  const uint32_t stamp = ++planStamp;
+  const vmOp* const ops = prog.ops.data();
+  stampedUse* const uses = reader.data();
+  uint32_t* const held = inRegister.data();
+  const char* const target = isTarget.data();
+  int8_t* const ra = regA.data();
+  int8_t* const rb = regB.data();
+  int8_t* const rr = regR.data();
+  // This statement's use of temp t, made blank when first touched.
+  const auto useOf = [&](int32_t t) -> use& {
+    stampedUse& s = uses[t];
+    if (s.stamp != stamp) s = {stamp, use{}};
+    return s.u;
+  };
   for (size_t k = first; k < end; k++) {
-    const vmOp& op = prog.ops[k];
+    const vmOp& op = ops[k];
     if (op.a.space == cellSpace::temp) {
-      use& u = readerOf(op.a.index);
+      use& u = useOf(op.a.index);
       u.op = static_cast<int32_t>(k);
       u.which = 1;
       ++u.reads;
     }
     if (op.b.space == cellSpace::temp) {
-      use& u = readerOf(op.b.index);
+      use& u = useOf(op.b.index);
       u.op = static_cast<int32_t>(k);
       u.which = 2;
       ++u.reads;
     }
-    if (op.c.space == cellSpace::temp) ++readerOf(op.c.index).reads;
+    if (op.c.space == cellSpace::temp) ++useOf(op.c.index).reads;
   }
   // Whether the value op p makes can live in a register until its reader.
+  // Every temp read in the statement has its use stamped by now.
   const auto eligible = [&](size_t p) {
-    const vmOp& op = prog.ops[p];
-    if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
-    const use u = readerOf(op.r.index);
-    if (u.reads != 1) return false;
-    if (u.op <= static_cast<int32_t>(p) || !takesRegister(prog.ops[u.op], u.which) || shape.isTarget[u.op]) return false;
+    const vmOp& op = ops[p];
+    if (!makesValue(op) || op.r.space != cellSpace::temp) return false;
+    const stampedUse& s = uses[op.r.index];
+    if (s.stamp != stamp || s.u.reads != 1) return false;
+    const use u = s.u;
+    if (u.op <= static_cast<int32_t>(p) || !takesRegister(ops[u.op], u.which) || target[u.op]) return false;
     for (size_t k = p + 1; k < static_cast<size_t>(u.op); k++)
-      if (callsOut(prog.ops[k]) || branches(prog.ops[k]) || shape.isTarget[k]) return false;
+      if (callsOut(ops[k]) || branches(ops[k]) || target[k]) return false;
     return true;
   };
-  stack.clear();  // temps now in registers, bottom first
-  int deepest = 0;
+  int32_t stack[kStackRegisters];  // temps now in registers, bottom first
+  int depth = 0, deepest = 0;
   for (size_t k = first; k < end; k++) {
-    const vmOp& op = prog.ops[k];
-    const bool aReg = op.a.space == cellSpace::temp && inRegister[op.a.index] == planStamp;
-    const bool bReg = op.b.space == cellSpace::temp && inRegister[op.b.index] == planStamp;
+    const vmOp& op = ops[k];
+    const bool aReg = op.a.space == cellSpace::temp && held[op.a.index] == stamp;
+    const bool bReg = op.b.space == cellSpace::temp && held[op.b.index] == stamp;
     if (bReg) {
-      if (stack.empty() || stack.back() != op.b.index) return false;
-      regB[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
-      stack.pop_back();
+      if (depth == 0 || stack[depth - 1] != op.b.index) return false;
+      --depth;
+      rb[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
     if (aReg) {
-      if (stack.empty() || stack.back() != op.a.index) return false;
-      regA[k] = static_cast<int8_t>(kFirstStackRegister + stack.size() - 1);
-      stack.pop_back();
+      if (depth == 0 || stack[depth - 1] != op.a.index) return false;
+      --depth;
+      ra[k] = static_cast<int8_t>(kFirstStackRegister + depth);
     }
-    if (eligible(k) && stack.size() < kStackRegisters) {
-      regR[k] = static_cast<int8_t>(kFirstStackRegister + stack.size());
-      inRegister[op.r.index] = planStamp;
-      stack.push_back(op.r.index);
-      if (static_cast<int>(stack.size()) > deepest) deepest = static_cast<int>(stack.size());
+    if (depth < kStackRegisters && eligible(k)) {
+      rr[k] = static_cast<int8_t>(kFirstStackRegister + depth);
+      held[op.r.index] = stamp;
+      stack[depth++] = op.r.index;
+      if (depth > deepest) deepest = depth;
     }
   }
-  if (!stack.empty()) return false;
+  if (depth != 0) return false;
   if (deepest > stackDepth) stackDepth = deepest;
   return true;
 }
@@ -950,7 +1072,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
     if (op.a.isLink()) return !linkToMemory[op.a.index];
     return op.a.space == cellSpace::fixed && op.a.fixed == cell;
   }
-  return producesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
+  return makesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
 }
 
 // Pairs each sin or cos of a variable with a later cos or sin of it when
@@ -963,13 +1085,6 @@ void emitter::pairTrigOps() {
   if (trigAt.size() < 2) return;
   trigCell.assign(n, -1);
   trigFirst.assign(n, 0);
-  std::vector<int32_t> firstSource(n + 1, INT32_MAX), lastSource(n + 1, -1);
-  for (size_t k = 0; k < n; k++) {
-    const int32_t t = prog.ops[k].target;
-    if (t < 0) continue;
-    firstSource[t] = std::min(firstSource[t], static_cast<int32_t>(k));
-    lastSource[t] = std::max(lastSource[t], static_cast<int32_t>(k));
-  }
   int32_t next = 0;
   constexpr size_t kLookAhead = 96;
   for (const int32_t at : trigAt) {
@@ -979,9 +1094,10 @@ void emitter::pairTrigOps() {
     const auto want = vmRowAt(prog.ops[s].row)->value1 == rowSin ? rowCos : rowSin;
     int32_t reachedFrom = -1;  // latest jump into the stretch so far
     for (size_t k = s + 1; k < n && k < s + kLookAhead; k++) {
-      if (shape.isTarget[k]) {
-        if (firstSource[k] <= static_cast<int32_t>(s)) break;
-        reachedFrom = std::max(reachedFrom, lastSource[k]);
+      if (isTarget[k]) {
+        const opCounts::target& from = targets[static_cast<size_t>(targetOf[k])];
+        if (from.firstSource <= static_cast<int32_t>(s)) break;
+        reachedFrom = std::max(reachedFrom, from.lastSource);
       }
       const vmOp& op = prog.ops[k];
       if (isTrig(op) && op.a.fixed == x && vmRowAt(op.row)->value1 == want && trigCell[k] < 0 &&
@@ -1021,7 +1137,7 @@ bool emitter::emitTrigHalf(size_t i) {
 // fails, unordered operands included, as the 0 it would have made does.
 bool emitter::emitCompareAndJump(size_t i) {
   const vmOp& op = prog.ops[i];
-  if (op.code != vmOpCode::value2 || i + 1 >= prog.ops.size() || !regR[i] || shape.isTarget[i + 1]) return false;
+  if (op.code != vmOpCode::value2 || i + 1 >= prog.ops.size() || !regR[i] || isTarget[i + 1]) return false;
   const vmOp& next = prog.ops[i + 1];
   if (next.code != vmOpCode::jumpIfFalse || !(next.a == op.r) || regA[i + 1] != regR[i]) return false;
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
@@ -1101,7 +1217,7 @@ void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, do
   const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
   pinned = 0;
   arith(storeCode(fn), d, bv);
-  markDirty(key);
+  dirtyMask |= slotBitOfReg[d.id];  // pinned above, so still the slot of the cell
 }
 
 // a = fn(a, b). A cell named by a link may be any variable, so after
@@ -1258,7 +1374,9 @@ void emitter::emitSlowPaths() {
     a.movapd(x0, path.index);
     a.movImm(rdi, reinterpret_cast<uint64_t>(record));
     a.lea(rsi, path.temp);
-    setSlots(path.cells);
+    // Nothing looks a cell up after this: the slots are set without the
+    // index slotOf keeps.
+    cacheCell = path.cells;
     dirtyMask = path.dirty;
     storeDirty();
     for (int d = 0; d < stackDepth; d++) a.movsd(stackSave(d), xmm{static_cast<uint8_t>(kFirstStackRegister + d)});
@@ -1268,32 +1386,6 @@ void emitter::emitSlowPaths() {
     reloadCache();
     a.mov(r9, rax);
     a.jmp(path.back);
-  }
-}
-
-// linkToMemory and linkOnlyInR9, in one pass. A read is checked against
-// the writes before it: a link written again later is not kept in r9
-// anyway, so a read that a later write would have failed fails there.
-void emitter::classifyLinks() {
-  const size_t n = prog.ops.size();
-  std::vector<int32_t> writer(static_cast<size_t>(prog.linkCount), -1);
-  linkToMemory.assign(static_cast<size_t>(prog.linkCount), 1);
-  linkOnlyInR9.assign(static_cast<size_t>(prog.linkCount), 1);
-  for (size_t k = 0; k < n; k++) {
-    const vmOp& op = prog.ops[k];
-    const auto read = [&](const cellRef& ref) {
-      if (!ref.isLink()) return;
-      const int32_t w = writer[ref.index];
-      if (w < 0 || static_cast<size_t>(w) + 1 != k || shape.isTarget[k]) linkOnlyInR9[ref.index] = 0;
-    };
-    read(op.a);
-    read(op.b);
-    read(op.c);
-    read(op.r);
-    if (op.out < 0) continue;
-    if (op.code != vmOpCode::memIndex && op.code != vmOpCode::gmemIndex) linkToMemory[op.out] = 0;
-    if (op.code != vmOpCode::memIndex || writer[op.out] >= 0) linkOnlyInR9[op.out] = 0;
-    writer[op.out] = static_cast<int32_t>(k);
   }
 }
 
@@ -1408,7 +1500,7 @@ void emitter::emitOp(size_t i) {
       load(x0, op.a, regA[i]);
       flushDirty();
       noteJump(op.target);
-      jumpIfFalse(x0, labels[op.target]);
+      jumpIfFalse(x0, labelOf(op.target));
       break;
     case vmOpCode::jump:
       flushDirty();
@@ -1508,36 +1600,29 @@ void emitter::emitStopExit() {
 
 bool emitter::build() {
   const size_t n = prog.ops.size();
-  analyseProgram(prog, shape);
-  classifyLinks();
   planRegisters();
   pairTrigOps();
   slowPaths.reserve(static_cast<size_t>(memOps));
   a.reserve(256 + n * 32);
-  labels.assign(n + 1, -1);
-  joinOf.assign(n + 1, -1);
-  int32_t targets = 0;
-  for (size_t i = 0; i <= n; i++)
-    if (shape.isTarget[i]) {
-      labels[i] = a.newLabel();
-      joinOf[i] = targets++;
-    }
+  // Labels: one per target, then a few per memory access and test.
+  a.reserveJumps(targets.size() + 3 * static_cast<size_t>(memOps) + n / 4 + 16);
+  for (size_t j = 0; j < targets.size(); j++) {
+    [[maybe_unused]] const label l = a.newLabel();
+    assert(l == static_cast<label>(j));
+  }
   const label body = a.newLabel(), frameTop = a.newLabel();
   emitPrologue(body, frameTop);
-  backwardTarget.assign(n + 1, 0);
-  for (size_t k = 0; k < n; k++)
-    if (prog.ops[k].target >= 0 && static_cast<size_t>(prog.ops[k].target) <= k) backwardTarget[prog.ops[k].target] = 1;
-  joined.assign(static_cast<size_t>(targets), cacheState{});
-  hasJoin.assign(static_cast<size_t>(targets), 0);
+  joined.reset(new cacheState[targets.size()]);
+  hasJoin.assign(targets.size(), 0);
   for (size_t i = 0; i < n; i++) {
-    if (shape.isTarget[i]) enterTarget(i);
+    if (isTarget[i]) enterTarget(i);
     if (skipNext) {
       skipNext = false;
       continue;
     }
     emitOp(i);
   }
-  if (shape.isTarget[n]) enterTarget(n);
+  if (isTarget[n]) enterTarget(n);
   emitEpilogue(frameTop);
   emitStopExit();
   emitSlowPaths();
@@ -1570,7 +1655,9 @@ compiledCode* buildNativeCode(const vmProgram& program) {
     cells[kIndexBias] = 0.00001;
     for (size_t i = 0; i < program.constants.size(); i++) cells[kPoolSlots + i] = program.constants[i];
     emitter e(program, counts, cells);
-    if (!e.build() || !code->text.install(e.a.code(), e.a.size())) return nullptr;
+    if (!e.build()) return nullptr;
+    const size_t size = e.a.size();
+    if (!code->text.adopt(e.a.takeBlock(), size)) return nullptr;
     code->entry = reinterpret_cast<entryFn>(const_cast<void*>(code->text.text()));
     code->run = runNative;
     if (e.hasFrameLoop()) code->runFrames = runNativeFrames;

@@ -1,22 +1,20 @@
 #include "vm/x64Assembler.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace x64 {
 
-namespace {
-thread_local std::unique_ptr<uint8_t[]> spareBuffer;
-thread_local size_t spareCapacity = 0;
-}  // namespace
+assembler::assembler() = default;
 
-assembler::assembler() : buf(std::move(spareBuffer)), capacity(spareCapacity) { spareCapacity = 0; }
+assembler::~assembler() { codeBlockFree(buf); }
 
-assembler::~assembler() {
-  if (capacity > spareCapacity) {
-    spareBuffer = std::move(buf);
-    spareCapacity = capacity;
-  }
+codeBlock assembler::takeBlock() {
+  const codeBlock taken = buf;
+  buf = {};
+  cur = limit = nullptr;
+  return taken;
 }
 
 label assembler::newLabel() {
@@ -24,29 +22,33 @@ label assembler::newLabel() {
   return static_cast<label>(labelAt.size() - 1);
 }
 
-void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(at); }
+void assembler::bind(label l) { labelAt[static_cast<size_t>(l)] = static_cast<int32_t>(offset()); }
 
 bool assembler::resolve() {
   for (const fixup& f : fixups) {
     const int32_t target = labelAt[static_cast<size_t>(f.to)];
     if (target < 0) return false;
     const int32_t distance = target - static_cast<int32_t>(f.at + 4);
-    std::memcpy(&buf[f.at], &distance, 4);
+    std::memcpy(buf.bytes + f.at, &distance, 4);
   }
   fixups.clear();
   return true;
 }
 
 void assembler::grow(size_t bytes) {
-  std::unique_ptr<uint8_t[]> bigger(new uint8_t[bytes]);
-  if (at) std::memcpy(bigger.get(), buf.get(), at);
-  buf = std::move(bigger);
-  capacity = bytes;
+  const size_t used = size();
+  const codeBlock bigger = codeBlockTake(bytes);
+  if (!bigger.bytes) throw std::bad_alloc();
+  if (used) std::memcpy(bigger.bytes, buf.bytes, used);
+  codeBlockFree(buf);
+  buf = bigger;
+  cur = buf.bytes + used;
+  limit = buf.bytes + buf.capacity - 15;
 }
 
 void assembler::put32(uint32_t v) {
-  std::memcpy(&buf[at], &v, 4);  // little-endian, as x86 is
-  at += 4;
+  std::memcpy(cur, &v, 4);  // little-endian, as x86 is
+  cur += 4;
 }
 
 // ADD/OR/AND/SUB/CMP... with an immediate: the short form when it fits a byte.
@@ -143,7 +145,7 @@ void assembler::pop(gpr r) {
 void assembler::jmp(label l) {
   room();
   put(0xE9);
-  fixups.push_back({static_cast<uint32_t>(at), l});
+  fixups.push_back({offset(), l});
   put32(0);
 }
 
@@ -151,7 +153,7 @@ void assembler::jcc(cond c, label l) {
   room();
   put(0x0F);
   put(static_cast<uint8_t>(0x80 | c));
-  fixups.push_back({static_cast<uint32_t>(at), l});
+  fixups.push_back({offset(), l});
   put32(0);
 }
 

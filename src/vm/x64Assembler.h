@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "vm/codeMemory.h"
 
 namespace x64 {
 
@@ -42,18 +45,28 @@ using label = int32_t;
 
 class assembler {
  public:
-  // The byte buffer is handed from one assembler to the next on the same
-  // thread: a fresh large block per compile would be mapped and faulted in
-  // page by page, which costs more than the encoding.
+  // The bytes go straight into a block of code memory (vm/codeMemory.h),
+  // which takeBlock hands over to be made executable in place: a large
+  // section's code is not copied once more.
   assembler();
   ~assembler();
   assembler(const assembler&) = delete;
   assembler& operator=(const assembler&) = delete;
 
-  const uint8_t* code() const { return buf.get(); }
-  size_t size() const { return at; }
+  const uint8_t* code() const { return buf.bytes; }
+  size_t size() const { return static_cast<size_t>(cur - buf.bytes); }
   void reserve(size_t n) {
-    if (n + 16 > capacity) grow(n + 16);
+    if (n + 16 > buf.capacity) grow(n + 16);
+  }
+  // The block holding the code, now the caller's; the assembler is left
+  // empty.
+  codeBlock takeBlock();
+
+  // Room for about this many labels and jumps, so that neither list is
+  // copied as it grows.
+  void reserveJumps(size_t n) {
+    labelAt.reserve(n);
+    fixups.reserve(n);
   }
 
   label newLabel();
@@ -69,6 +82,11 @@ class assembler {
   void pd(pdOp op, xmm dst, const mem& src) { sse(0x66, op, dst.id, src); }
   void movsd(xmm dst, const mem& src) { sse(0xF2, 0x10, dst.id, src); }
   void movsd(const mem& dst, xmm src) { sse(0xF2, 0x11, src.id, dst); }
+  // movsd from and to a cell at a displacement from r13, the back end's
+  // most frequent instructions: the same bytes as the general form, written
+  // without its case analysis.
+  void movsdFromCell(xmm dst, int32_t disp) { sseCell(0x10, dst.id, disp); }
+  void movsdToCell(int32_t disp, xmm src) { sseCell(0x11, src.id, disp); }
   void movapd(xmm dst, xmm src) {
     if (dst.id != src.id) pd(pdOp::movapd, dst, src);
   }
@@ -129,25 +147,29 @@ class assembler {
     label to;
   };
   std::vector<fixup> fixups;
-  // Bytes go into buf at `at`; every instruction first makes room for the
-  // longest one (15 bytes), so the byte writes need no checks.
-  // Not zero-filled: every byte below `at` has been written.
-  std::unique_ptr<uint8_t[]> buf;
-  size_t capacity = 0;
-  size_t at = 0;
+  // Bytes go into buf at `cur`; every instruction first makes room for the
+  // longest one (15 bytes), so the byte writes need no checks. `limit` is
+  // the first cursor without that room (cur < limit leaves 16 bytes), kept
+  // as a pointer so the check is one compare per instruction.
+  // Not zero-filled: every byte below `cur` has been written.
+  codeBlock buf;
+  uint8_t* cur = nullptr;
+  uint8_t* limit = nullptr;
 
   void room() {
-    if (at + 16 > capacity) grow(capacity * 2 + 64);
+    if (cur >= limit) [[unlikely]]
+      grow(buf.capacity * 2 + 64);
   }
   void grow(size_t bytes);
-  void put(uint8_t b) { buf[at++] = b; }
+  void put(uint8_t b) { *cur++ = b; }
   void put32(uint32_t v);
+  uint32_t offset() const { return static_cast<uint32_t>(cur - buf.bytes); }
 
-  // The common forms write through a local cursor and store `at` once: a
-  // byte store through the buffer could alias `at` and `buf`, which would
-  // otherwise be reloaded and stored around every byte.
-  uint8_t* cursor() { return buf.get() + at; }
-  void advanceTo(const uint8_t* p) { at = static_cast<size_t>(p - buf.get()); }
+  // The common forms write through a local cursor and store `cur` once: a
+  // byte store through the buffer could alias `cur`, which would otherwise
+  // be reloaded and stored around every byte.
+  uint8_t* cursor() { return cur; }
+  void advanceTo(uint8_t* p) { cur = p; }
   // REX is left out when it would say nothing: no 64-bit operand size and
   // no register above 7.
   static uint8_t* rex(uint8_t* p, bool w, int reg, int index, int base) {
@@ -168,8 +190,8 @@ class assembler {
     }
     if (mod == 1) *p++ = static_cast<uint8_t>(static_cast<int8_t>(m.disp));
     if (mod == 2) {
-      const uint32_t d = static_cast<uint32_t>(m.disp);
-      for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
+      std::memcpy(p, &m.disp, 4);
+      p += 4;
     }
     return p;
   }
@@ -191,9 +213,8 @@ class assembler {
       return p;
     }
     *p++ = static_cast<uint8_t>(0x85 | (reg & 7) << 3);
-    const uint32_t d = static_cast<uint32_t>(disp);
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(d >> (8 * i));
-    return p;
+    std::memcpy(p, &disp, 4);  // little-endian, as x86 is
+    return p + 4;
   }
   // This and op with a memory operand are inline everywhere: the back
   // end's most frequent forms, whose calls cost about as much as their
@@ -213,6 +234,13 @@ class assembler {
     *p++ = 0x0F;
     *p++ = opcode;
     advanceTo(modrm(p, reg, m));
+  }
+  // F2 REX 0F opcode, then the cell's ModRM and displacement.
+  [[gnu::always_inline]] void sseCell(uint8_t opcode, int reg, int32_t disp) {
+    room();
+    const uint32_t head = 0xF2u | uint32_t{cellRex(false, reg)} << 8 | 0x0Fu << 16 | uint32_t{opcode} << 24;
+    std::memcpy(cur, &head, 4);
+    cur = cellModrm(cur + 4, reg, disp);
   }
   void sse(uint8_t prefix, uint8_t opcode, int reg, int rm) {
     room();
