@@ -70,7 +70,7 @@ TEST(ErrnoFreeMath, OneOperandRoutinesGiveTheWrappersBits) {
   // Where exp and log do their real work: the whole range of results.
   for (double x = -746; x < 710; x += 0.0137) inputs.push_back(x);
   for (const oneOperand& c : cases) {
-    const auto routine = reinterpret_cast<f1>(errnoFreeMath(reinterpret_cast<const void*>(c.wrapper)));
+    const auto routine = reinterpret_cast<f1>(const_cast<void*>(errnoFreeMath(reinterpret_cast<const void*>(c.wrapper))));
     long differing = 0;
     double first = 0;
     for (double x : inputs)
@@ -96,7 +96,7 @@ TEST(ErrnoFreeMath, TwoOperandRoutinesGiveTheWrappersBits) {
   std::uniform_real_distribution<double> base(0, 4), power(-40, 40);
   for (int i = 0; i < 200000; i++) inputs.emplace_back(base(rng), power(rng));
   for (const twoOperands& c : cases) {
-    const auto routine = reinterpret_cast<f2>(errnoFreeMath(reinterpret_cast<const void*>(c.wrapper)));
+    const auto routine = reinterpret_cast<f2>(const_cast<void*>(errnoFreeMath(reinterpret_cast<const void*>(c.wrapper))));
     long differing = 0;
     std::pair<double, double> first{};
     for (const auto& [a, b] : inputs)
