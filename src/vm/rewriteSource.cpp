@@ -256,6 +256,17 @@ size_t findInScanSet(const char* s, size_t i, size_t end, int set) {
   return i;
 }
 
+// The first and the last sizeof(Word) bytes of n (which is at least that
+// and at most twice it), both loaded before either is stored.
+template <class Word>
+inline void moveEnds(char* to, const char* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes, the ranges possibly overlapping. The pieces of text the
 // rewriter moves are mostly a few characters long: those are moved with a
 // few loads, all made before any store, instead of a library call each.
@@ -263,17 +274,9 @@ inline void moveBytes(char* to, const char* from, size_t n) {
   if (n > 16) {
     std::memmove(to, from, n);
   } else if (n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    moveEnds<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    moveEnds<uint32_t>(to, from, n);
   } else if (n > 0) {
     const char first = from[0], middle = from[n / 2], last = from[n - 1];
     to[0] = first;
