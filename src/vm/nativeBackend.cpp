@@ -46,11 +46,12 @@
 #include <vector>
 
 #include "vm/codeMemory.h"
-#include "vm/errnoFreeMath.h"
 #include "vm/codegen.h"
 #include "vm/compiledCode.h"
+#include "vm/errnoFreeMath.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
+#include "vm/programShape.h"
 #include "vm/rowSemantics.h"
 #include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
@@ -233,13 +234,8 @@ bool branches(const vmOp& op) {
   }
 }
 
-// producesValue, inline: asked several times per op while planning.
-static_assert(static_cast<int>(vmOpCode::binary) == 0 && static_cast<int>(vmOpCode::negate) == 1 &&
-              static_cast<int>(vmOpCode::value1) == 2 && static_cast<int>(vmOpCode::value2) == 3);
-inline bool makesValue(const vmOp& op) { return static_cast<uint8_t>(op.code) <= static_cast<uint8_t>(vmOpCode::value2); }
-
 bool takesRegister(const vmOp& op, int which) {
-  if (makesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
+  if (producesValue(op)) return which == 1 || (which == 2 && op.code != vmOpCode::negate && op.code != vmOpCode::value1);
   if (op.code == vmOpCode::store) return which == 2;
   if (op.code == vmOpCode::jumpIfFalse || op.code == vmOpCode::memIndex) return which == 1;
   return false;
@@ -532,6 +528,8 @@ class emitter {
     else
       a.movsd(fixedCell(cacheCell[i], rax), xmm{cacheRegs[i]});
   }
+  // The slot whose register x is now holds a value newer than its cell.
+  void markDirty(xmm x) { dirtyMask |= slotBitOfReg[x.id]; }
   void storeDirty();
   void flushDirty();
   // Only after a write-back: a forgotten register newer than its cell would
@@ -670,7 +668,6 @@ int emitter::scanSlots(const double* cell) const {
   return -1;
 }
 
-
 // A register for the cell: a free one, or the one used longest ago (its
 // value written back first when newer than its cell). Never one the current
 // operation still reads.
@@ -805,7 +802,7 @@ void emitter::storeCell(const cellRef& ref, xmm x) {
   const xmm r = resultRegister(ref, 0);
   pinned = 0;
   a.movapd(r, x);
-  dirtyMask |= slotBitOfReg[r.id];  // the slot whose register r is
+  markDirty(r);
 }
 
 // Where a value op computes: its stack register, the register of the
@@ -825,7 +822,7 @@ xmm emitter::resultRegister(const cellRef& r, int rReg) {
 void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
   if (rReg) return;
   if (cacheKey(r)) {
-    dirtyMask |= slotBitOfReg[d.id];
+    markDirty(d);
     return;
   }
   a.movsd(cellAt(r, r11), d);
@@ -962,7 +959,7 @@ bool emitter::planStatement(size_t first, size_t end) {
   // Every temp read in the statement has its use stamped by now.
   const auto eligible = [&](size_t p) {
     const vmOp& op = ops[p];
-    if (!makesValue(op) || op.r.space != cellSpace::temp) return false;
+    if (!producesValue(op) || op.r.space != cellSpace::temp) return false;
     const stampedUse& s = uses[op.r.index];
     if (s.stamp != stamp || s.u.reads != 1) return false;
     const use u = s.u;
@@ -1072,7 +1069,7 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
     if (op.a.isLink()) return !linkToMemory[op.a.index];
     return op.a.space == cellSpace::fixed && op.a.fixed == cell;
   }
-  return makesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
+  return producesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
 }
 
 // Pairs each sin or cos of a variable with a later cos or sin of it when
@@ -1217,7 +1214,7 @@ void emitter::emitStoreInPlace(const vmOp& op, int bReg, double (*fn)(double, do
   const source bv = bReg ? source{true, xmm{static_cast<uint8_t>(bReg)}, {}} : operand(op.b, 0, r11);
   pinned = 0;
   arith(storeCode(fn), d, bv);
-  dirtyMask |= slotBitOfReg[d.id];  // pinned above, so still the slot of the cell
+  markDirty(d);  // pinned above, so still the slot of the cell
 }
 
 // a = fn(a, b). A cell named by a link may be any variable, so after

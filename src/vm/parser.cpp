@@ -142,6 +142,12 @@ struct binaryOperators {
 };
 constexpr binaryOperators kBinary;
 
+// The first position at or after pos that is not blank, or size.
+[[gnu::always_inline]] inline size_t skipBlanks(const char* s, size_t pos, size_t size) {
+  while (pos < size && lexerChars::hasClass(s[pos], lexerChars::kBlank)) ++pos;
+  return pos;
+}
+
 // The parser proper. Its two states, expecting an operand and following
 // one, are two places in the code rather than a test of the stack's top,
 // and it reads the common tokens (operators, parentheses, names the cache
@@ -165,7 +171,7 @@ class parser {
     int column = vm_->columnCount;
   operand:
     // Expecting an operand: a number, a name, '(' or a unary sign.
-    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    pos = skipBlanks(s, pos, size);
     if (pos >= size) return fail(column);
     {
       const char c = s[pos];
@@ -193,7 +199,7 @@ class parser {
         }
         if (!shift({entryKind::func, irOp::call, static_cast<int16_t>(params), index})) return fail(column);
         // A function name must be followed by '('.
-        while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+        pos = skipBlanks(s, pos, size);
         if (pos < size && s[pos] == '(') {
           ++pos;
           ++column;
@@ -220,7 +226,7 @@ class parser {
   following:
     // After an operand: a binary operator, or ')' ',' or the end, which close
     // whatever is open; another operand cannot follow.
-    while (pos < size && hasClass(s[pos], kBlank)) ++pos;
+    pos = skipBlanks(s, pos, size);
     if (pos >= size) {
       reduceOperators(0);
       if (stack_.size() != 1) return fail(column);

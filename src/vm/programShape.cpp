@@ -19,8 +19,3 @@ void countTempReads(const vmProgram& prog, programShape& shape, size_t first) {
     for (const cellRef* ref : {&prog.ops[i].a, &prog.ops[i].b, &prog.ops[i].c})
       if (ref->space == cellSpace::temp) shape.tempReads[ref->index]++;
 }
-
-bool producesValue(const vmOp& op) {
-  return op.code == vmOpCode::binary || op.code == vmOpCode::negate || op.code == vmOpCode::value1 ||
-         op.code == vmOpCode::value2;
-}

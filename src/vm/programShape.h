@@ -18,5 +18,9 @@ struct programShape {
 void analyseProgram(const vmProgram& prog, programShape& shape);
 // Temps are numbered per statement, so reads are counted per statement.
 void countTempReads(const vmProgram& prog, programShape& shape, size_t first);
-// The op writes a new value into its result cell.
-bool producesValue(const vmOp& op);
+// The op writes a new value into its result cell. Inline: the back ends
+// ask it several times per op while planning.
+inline bool producesValue(const vmOp& op) {
+  return op.code == vmOpCode::binary || op.code == vmOpCode::negate || op.code == vmOpCode::value1 ||
+         op.code == vmOpCode::value2;
+}

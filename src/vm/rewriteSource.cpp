@@ -101,7 +101,6 @@ struct plainChars {
 };
 constexpr plainChars kPlain;
 
-
 // Characters that start only two-character operators (+ - * | & before `=`
 // or their double): alone they are copied like plain ones. Arithmetic is
 // most of a section, and stepping over each such operator on its own would
