@@ -7,10 +7,12 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "vm/dsp/dsp.h"
+#include "vm/dsp/splitFft.h"
 
 namespace {
 
@@ -272,6 +274,44 @@ TEST(DspLongTransforms, RoundLikeTheShortOnesToTheBit) {
     for (size_t j = 0; j < whole.size(); j++) {
       ASSERT_EQ(std::memcmp(&whole[j], &confined[j], sizeof(double)), 0)
           << c.transform << " of " << c.m << " inside " << c.n << ": slot " << j << " " << whole[j] << " vs " << confined[j];
+    }
+  }
+}
+
+// The tests above run the kernel set this machine picked; every other set
+// it can run must give the same values: to the bit where it rounds alike
+// (fused multiply-adds or not), within rounding where it does not.
+TEST(DspKernelSets, AgreeWithTheChosenOne) {
+  std::span<const dsp::splitFftKernelSet> sets = dsp::splitFftKernelSets();
+  const dsp::splitFftKernelSet& chosen = sets.front();
+  using interleaved = void (*)(double*, int);
+  auto run = [](const dsp::splitFftKernels& kernels, int kind, std::vector<double> a, int k) {
+    interleaved kernel[] = {kernels.forwardInterleaved, kernels.inverseInterleaved, kernels.realForwardInterleaved,
+                            kernels.realInverseInterleaved};
+    if (kind < 4) {
+      kernel[kind](a.data(), k);
+    } else {  // the split-array forward transform the MDCT runs
+      int n = 1 << k;
+      kernels.forward(a.data(), a.data() + n, k);
+    }
+    return a;
+  };
+  const char* kinds[] = {"fft", "ifft", "rfft", "irfft", "split fft"};
+  for (const dsp::splitFftKernelSet& set : sets.subspan(1)) {
+    for (int k = dsp::kMinFftLog; k <= dsp::kMaxLog; k++) {
+      for (int kind = 0; kind < 5; kind++) {
+        int n = 1 << k, slots = kind == 2 || kind == 3 ? n : 2 * n;
+        std::vector<double> x = randomSlots(slots, 40 + 5 * k + kind);
+        std::vector<double> want = run(chosen.kernels, kind, x, k), got = run(set.kernels, kind, x, k);
+        for (int j = 0; j < slots; j++) {
+          if (set.fusedMultiplyAdd == chosen.fusedMultiplyAdd) {
+            ASSERT_EQ(std::memcmp(&want[j], &got[j], sizeof(double)), 0)
+                << set.name << " " << kinds[kind] << " of " << n << ": slot " << j << " " << got[j] << " vs " << want[j];
+          } else {
+            ASSERT_NEAR(got[j], want[j], tolerance(n)) << set.name << " " << kinds[kind] << " of " << n << ": slot " << j;
+          }
+        }
+      }
     }
   }
 }

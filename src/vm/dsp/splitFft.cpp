@@ -1,9 +1,14 @@
-// The split-array FFT kernels, built twice: once for the baseline
-// instruction set and, on x86-64, once more for AVX2 with FMA, chosen at
-// the first call from what the processor reports.
+// The split-array FFT kernels, built once for the baseline instruction
+// set and, on x86-64, twice more: for AVX2 with FMA, and for AVX-512,
+// whose step passes run eight lanes wide. The best set the processor
+// reports is chosen at the first call.
 #include "vm/dsp/splitFft.h"
 
 #include <cmath>
+#include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "vm/dsp/fftLeafPlan.h"
 
@@ -26,35 +31,69 @@ const twiddleTable& twiddles() {
 #define KERNEL_NS genericKernels
 #define KERNEL_ATTR
 #define KERNEL_HAS_AVX 0
+#define KERNEL_HAS_AVX512 0
 #include "vm/dsp/splitFftKernels.inc"
 #undef KERNEL_NS
 #undef KERNEL_ATTR
 #undef KERNEL_HAS_AVX
+#undef KERNEL_HAS_AVX512
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QV_HAVE_AVX2_KERNELS 1
 #define KERNEL_NS avx2Kernels
 #define KERNEL_ATTR __attribute__((target("avx2,fma")))
 #define KERNEL_HAS_AVX 1
+#define KERNEL_HAS_AVX512 0
+#include "vm/dsp/splitFftKernels.inc"
+#undef KERNEL_NS
+#undef KERNEL_ATTR
+#undef KERNEL_HAS_AVX512
+
+#define KERNEL_NS avx512Kernels
+#define KERNEL_ATTR __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma")))
+#define KERNEL_HAS_AVX512 1
 #include "vm/dsp/splitFftKernels.inc"
 #undef KERNEL_NS
 #undef KERNEL_ATTR
 #undef KERNEL_HAS_AVX
+#undef KERNEL_HAS_AVX512
 #endif
 
-const splitFftKernels& splitFft() {
-  static const splitFftKernels chosen = [] {
+namespace {
+
+#define KERNEL_SET(ns) splitFftKernels{ns::forward, ns::forwardInterleaved, ns::inverseInterleaved, \
+                                      ns::realForwardInterleaved, ns::realInverseInterleaved}
+
+std::vector<splitFftKernelSet> findKernelSets() {
+  std::vector<splitFftKernelSet> sets;
 #ifdef QV_HAVE_AVX2_KERNELS
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-      return splitFftKernels{avx2Kernels::forward, avx2Kernels::forwardInterleaved,
-                             avx2Kernels::inverseInterleaved, avx2Kernels::realForwardInterleaved,
-                             avx2Kernels::realInverseInterleaved};
+  __builtin_cpu_init();
+  bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512dq"))
+    sets.push_back({"avx512", true, KERNEL_SET(avx512Kernels)});
+  if (avx2) sets.push_back({"avx2", true, KERNEL_SET(avx2Kernels)});
 #endif
-    return splitFftKernels{genericKernels::forward, genericKernels::forwardInterleaved,
-                           genericKernels::inverseInterleaved, genericKernels::realForwardInterleaved,
-                           genericKernels::realInverseInterleaved};
-  }();
+#ifdef __FP_FAST_FMA
+  constexpr bool baselineFuses = true;
+#else
+  constexpr bool baselineFuses = false;
+#endif
+  sets.push_back({"generic", baselineFuses, KERNEL_SET(genericKernels)});
+  return sets;
+}
+
+#undef KERNEL_SET
+
+}  // namespace
+
+std::span<const splitFftKernelSet> splitFftKernelSets() {
+  static const std::vector<splitFftKernelSet> sets = findKernelSets();
+  return sets;
+}
+
+const splitFftKernels& splitFft() {
+  static const splitFftKernels& chosen = splitFftKernelSets().front().kernels;
   return chosen;
 }
 

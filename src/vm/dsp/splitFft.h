@@ -4,6 +4,8 @@
 // one once.
 #pragma once
 
+#include <span>
+
 namespace dsp {
 
 struct splitFftKernels {
@@ -21,6 +23,16 @@ struct splitFftKernels {
 };
 
 const splitFftKernels& splitFft();
+
+// Every kernel set this machine can run, the one splitFft() picked first.
+// The sets built with fused multiply-adds round alike, bit for bit; the
+// baseline set rounds each product apart.
+struct splitFftKernelSet {
+  const char* name;
+  bool fusedMultiplyAdd;
+  splitFftKernels kernels;
+};
+std::span<const splitFftKernelSet> splitFftKernelSets();
 
 // Twiddles shared by every kernel set: for each length n from 4 to 4096,
 // cos and sin of 2 pi m / n for m < n/4, stored from index n/4 on.
