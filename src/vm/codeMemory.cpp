@@ -99,26 +99,10 @@ codeMemory& codeMemory::operator=(codeMemory&& other) noexcept {
 bool codeMemory::install(const uint8_t* bytes, size_t size) {
   release();
   if (size == 0) return false;
-  const size_t page = pageSize();
-  const size_t capacity = (size + page - 1) / page * page;
-  region r = takeFromPool(capacity);
-  // A kept region is read+execute: only the pages the code needs become
-  // writable, and only until it is copied in.
-  const size_t written = capacity;
-  if (r.text && mprotect(r.text, written, PROT_READ | PROT_WRITE) != 0) {
-    munmap(r.text, r.capacity);
-    r = {};
-  }
-  if (!r.text) r = mapFresh(capacity);
-  if (!r.text) return false;
-  std::memcpy(r.text, bytes, size);
-  if (mprotect(r.text, written, PROT_READ | PROT_EXEC) != 0) {
-    munmap(r.text, r.capacity);
-    return false;
-  }
-  text_ = r.text;
-  capacity_ = r.capacity;
-  return true;
+  codeBlock block = codeBlockTake(size);
+  if (!block.bytes) return false;
+  std::memcpy(block.bytes, bytes, size);
+  return adopt(block, size);
 }
 
 codeBlock codeBlockTake(size_t size) {

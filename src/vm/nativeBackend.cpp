@@ -564,7 +564,7 @@ class emitter {
   int slotOf(const double* cell) const {
     const hashEntry& e = byHash[hintOf(cell)];
     if (e.era != era || !e.live) return -1;
-    if (cacheCell[e.slot - 1] == cell && e.slot - 1u < cacheRegs.size()) return e.slot - 1;
+    if (e.slot - 1u < cacheRegs.size() && cacheCell[e.slot - 1] == cell) return e.slot - 1;
     return scanSlots(cell);
   }
   int scanSlots(const double* cell) const;
