@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "app/effectHost.h"
 #include "editor/editorEdit.h"
 #include "editor/editorShared.h"
 #include "editor/effectEditor.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 

@@ -30,14 +30,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
-#include "app/watchdog.h"
 #include "effects/addEffect.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/preparedEffect.h"
 #include "effects/preparedPreset.h"
 #include "effects/presetLoad.h"
+#include "effects/watchdog.h"
 #include "tests/stageFixtures.h"
 
 namespace {

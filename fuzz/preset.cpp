@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"

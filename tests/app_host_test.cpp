@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
 #include "app/recordingWriter.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 
 namespace {
 

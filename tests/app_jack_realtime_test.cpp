@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
-#include "app/watchdog.h"
 #include "effects/addEffect.h"
+#include "effects/effectHost.h"
 #include "effects/presetLoad.h"
+#include "effects/watchdog.h"
 #include "tests/jack_server.h"
 #include "tests/stageFixtures.h"
 

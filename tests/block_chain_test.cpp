@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/recordingWriter.h"
 #include "app/sampleConversion.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "tests/allocationCounter.h"
 #include "vm/memory.h"
 #include "vm/vm.h"
-#include "tests/allocationCounter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/scope.h"
 #include "app/scopeRows.h"
+#include "effects/effectHost.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiMode.h"
 

@@ -12,9 +12,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiClock.h"

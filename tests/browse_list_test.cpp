@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/matchSelection.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"

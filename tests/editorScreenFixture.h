@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/effectHost.h"
 #include "editor/editorScreen.h"
 #include "editor/editorShared.h"
 #include "editor/effectEditor.h"
 #include "editor/helpState.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 #include "ui/memoryScreen.h"

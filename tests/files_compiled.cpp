@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 #include "tests/files_fixtures.h"

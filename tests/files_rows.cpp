@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "tests/files_fixtures.h"
 #include "vm/builtins.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 #include "ui/uiClock.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
 #include "tests/footFixtures.h"

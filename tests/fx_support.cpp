@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/effectQueue.h"
 #include "app/processBlock.h"
 #include "app/wavFile.h"
 #include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "tests/files_fixtures.h"
 
 struct effectInstance;

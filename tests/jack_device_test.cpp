@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/audioStreamer.h"
-#include "app/effectHost.h"
 #include "app/ioProcs.h"
 #include "app/jackDevices.h"
+#include "effects/effectHost.h"
 #include "tests/allocationCounter.h"
 #include "tests/jack_server.h"
 

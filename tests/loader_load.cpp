@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectTemplate.h"
 #include "effects/loadEffect.h"

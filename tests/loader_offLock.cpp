@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
 #include "app/processBlock.h"
 #include "effects/addEffect.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/preparedEffect.h"
 #include "effects/preparedPreset.h"
 #include "effects/presetLoad.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/effectHost.h"
-#include "app/lastPreset.h"
+#include "effects/effectHost.h"
+#include "effects/lastPreset.h"
 #include "effects/restoreLastPreset.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/effectHost.h"
 #include "effects/durableFile.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/presetLines.h"
 

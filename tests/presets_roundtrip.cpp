@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 #include "effects/presetLoad.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/recording.h"
 #include "app/recordingHeader.h"
 #include "app/recordingWriter.h"
+#include "effects/effectHost.h"
 #include "tests/allocationCounter.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiStep.h"

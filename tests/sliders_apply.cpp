@@ -8,9 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processEffect.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 #include "vm/vm.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/lastPreset.h"
+#include "effects/lastPreset.h"
 #include "tests/uiTestHost.h"
 
 namespace {

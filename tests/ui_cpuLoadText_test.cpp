@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/cpuLoadText.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/escDecoder.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiClock.h"

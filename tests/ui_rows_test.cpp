@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/portaudioDevices.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/keyLegend.h"

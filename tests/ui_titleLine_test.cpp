@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/titleLine.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
-#include "app/watchdog.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/watchdog.h"
 #include "vm/vm.h"
 #include "vm/vmBackend.h"
 #include "vm/vmStop.h"

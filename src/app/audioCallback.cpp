@@ -1,7 +1,7 @@
 #include "app/audioCallback.h"
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
+#include "effects/effectHost.h"
 
 void audioCallback(float* buffer, int size) {
   if (theHost) processBlock(theHost, buffer, size);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 namespace {
 

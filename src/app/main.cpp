@@ -13,19 +13,19 @@
 #include "app/audioDevice.h"
 #include "app/audioStreamer.h"
 #include "app/commandLine.h"
-#include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/recording.h"
 #include "app/render.h"
 #include "app/startChain.h"
 #include "app/version.h"
-#include "app/watchdog.h"
+#include "effects/effectHost.h"
+#include "effects/watchdog.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
-#include "vm/memory.h"
 #include "ui/terminalUi.h"
 #include "ui/titleLine.h"
 #include "ui/uiStep.h"
+#include "vm/memory.h"
 
 // A quit request also stops effect code at its next loop, so that not even
 // a runaway effect holding the host lock keeps the program from ending.

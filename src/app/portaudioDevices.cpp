@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/effectHost.h"
 #include "app/jackDevices.h"
 #include "app/virtualDevices.h"
+#include "effects/effectHost.h"
 
 struct portaudioDevices::stream {
   double rate = 0;

@@ -7,13 +7,13 @@
 #include <new>
 #include <span>
 
-#include "app/effectHost.h"
 #include "app/processEffect.h"
 #include "app/recordingWriter.h"
 #include "app/sampleConversion.h"
-#include "app/watchdog.h"
-#include "effects/runawayEffect.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/runawayEffect.h"
+#include "effects/watchdog.h"
 #include "vm/memory.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <new>
 #include <system_error>
 
-#include "app/effectHost.h"
 #include "app/recordingHeader.h"
 #include "app/sampleConversion.h"
+#include "effects/effectHost.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/effectHost.h"
 #include "app/fileStreamer.h"
 #include "app/processBlock.h"
 #include "app/sampleConversion.h"
-#include "app/watchdog.h"
+#include "effects/effectHost.h"
 #include "effects/renderPreset.h"
+#include "effects/watchdog.h"
 #include "vm/memory.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/effectHost.h"
 #include "effects/addEffect.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/effectHost.h"
 #include "app/processBlock.h"
 #include "app/sampleConversion.h"
 #include "app/scopeRows.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
 #include "ui/uiMode.h"

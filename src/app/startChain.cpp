@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/commandLine.h"
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 #include "effects/presetLoad.h"
 

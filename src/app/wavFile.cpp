@@ -1,15 +1,11 @@
 #include "app/wavFile.h"
+#include "effects/fileHandle.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
-
-struct fileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using filePtr = std::unique_ptr<FILE, fileCloser>;
 
 uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -61,7 +57,7 @@ bool readWavFile(const std::string& path, wavData* out, std::string* error) {
 }
 
 static bool readWav(const std::string& path, wavData* out, std::string* error) {
-  filePtr f(std::fopen(path.c_str(), "rb"));
+  fileHandle f(std::fopen(path.c_str(), "rb"));
   if (!f) {
     *error = "cannot open " + path;
     return false;

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "app/effectHost.h"
 #include "editor/editorEdit.h"
 #include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
 #include "editor/effectEditor.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "footboard/footboard.h"
 #include "ui/uiMode.h"

@@ -1,5 +1,5 @@
-#include "app/effectHost.h"
 #include "editor/editorKeys.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 // The path below dataDir, its "/" and the slider's folder; a file elsewhere

@@ -1,7 +1,7 @@
-#include "app/effectHost.h"
 #include "editor/editorRows.h"
 #include "editor/editorScreen.h"
 #include "editor/helpView.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 
 namespace {

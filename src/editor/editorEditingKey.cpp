@@ -1,8 +1,8 @@
-#include "app/effectHost.h"
 #include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
 #include "editor/editorShared.h"
 #include "editor/helpView.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "app/effectHost.h"
 #include "editor/editorRows.h"
 #include "editor/editorShared.h"
+#include "effects/effectHost.h"
 
 screenRow editorKeyRow(const effectEditor* ed) {
   const uiAttr keys = ed->host->colorAttr[1];

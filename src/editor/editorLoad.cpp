@@ -6,32 +6,28 @@
 
 #include "editor/editorEdit.h"
 #include "effects/durableFile.h"
+#include "effects/fileHandle.h"
 
 namespace {
 
-struct fileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using filePtr = std::unique_ptr<FILE, fileCloser>;
-
 // Only regular files are opened: a FIFO would block the keyboard pass, and
 // with it the audio, and a directory reads as nothing.
-filePtr openForEditing(const std::string& path, const std::string* defaultText) {
+fileHandle openForEditing(const std::string& path, const std::string* defaultText) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return nullptr;
-    return filePtr(std::fopen(path.c_str(), "r"));
+    return fileHandle(std::fopen(path.c_str(), "r"));
   }
   // Only a file that does not exist is created: one that exists but cannot
   // be read must not be truncated.
   if (errno != ENOENT || !defaultText) return nullptr;
   {
-    filePtr out(std::fopen(path.c_str(), "w"));
+    fileHandle out(std::fopen(path.c_str(), "w"));
     if (!out) return nullptr;
     std::fwrite(defaultText->data(), 1, defaultText->size(), out.get());
     durableFlush(out.get());
   }
-  return filePtr(std::fopen(path.c_str(), "r"));
+  return fileHandle(std::fopen(path.c_str(), "r"));
 }
 
 // The next piece of a line: up to and including a line feed, or
@@ -66,7 +62,7 @@ bool isLineEndOnly(const std::string& piece) {
 int editorLoad(effectEditor* ed, const std::string& path, const std::string* defaultText) {
   ed->path = path;
   ed->lines.clear();
-  filePtr file = openForEditing(path, defaultText);
+  fileHandle file = openForEditing(path, defaultText);
   if (file) {
     // A long line is split into pieces of kEditorPieceMax bytes. When one
     // ends exactly at a piece boundary its line end is read on its own, and

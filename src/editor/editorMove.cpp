@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "app/effectHost.h"
 #include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
 

@@ -1,10 +1,10 @@
 // The quit question and the help state: the two states that end in going
 // back to editing (or closing) without typing anything.
-#include "app/effectHost.h"
 #include "editor/editorKeys.h"
 #include "editor/editorRows.h"
 #include "editor/editorScreen.h"
 #include "editor/helpView.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "app/effectHost.h"
 #include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/uiKey.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "app/effectHost.h"
 #include "editor/editorEdit.h"
 #include "editor/editorRows.h"
 #include "editor/editorScreen.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/effectHost.h"
 #include "editor/editorEdit.h"
 #include "editor/editorRows.h"
+#include "effects/effectHost.h"
 
 namespace {
 

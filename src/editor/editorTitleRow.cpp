@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/effectHost.h"
 #include "editor/editorRows.h"
+#include "effects/effectHost.h"
 
 screenRow editorTitleRow(const effectEditor* ed, int cols) {
   const std::string prefix = ed->dataFileMode ? "Editing data file: " : "Editing effect: ";

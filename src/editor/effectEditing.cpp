@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "app/effectHost.h"
 #include "editor/editorEdit.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditor.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"

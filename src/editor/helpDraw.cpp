@@ -1,7 +1,7 @@
 #include <string>
 
-#include "app/effectHost.h"
 #include "editor/helpView.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 
 screenRow helpTitleRow(const helpState& state, int cols, const effectHost* host) {

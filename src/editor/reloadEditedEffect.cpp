@@ -1,6 +1,6 @@
-#include "app/effectHost.h"
 #include "editor/effectEditing.h"
 #include "editor/effectEditor.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
 

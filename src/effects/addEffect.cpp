@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/effectQueue.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/preparedEffect.h"
 
 effectInstance* addEffect(effectHost* host, const std::string& name, int position, bool bypassed, bool create) {

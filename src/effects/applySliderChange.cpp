@@ -1,9 +1,9 @@
 #include "effects/applySliderChange.h"
 
-#include "app/watchdog.h"
 #include "effects/effectInstance.h"
 #include "effects/runawayEffect.h"
 #include "effects/updateSliders.h"
+#include "effects/watchdog.h"
 #include "vm/vm.h"
 #include "vm/vmStop.h"
 

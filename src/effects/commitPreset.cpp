@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/preparedPreset.h"
 #include "effects/presetLines.h"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "vm/vm.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "vm/builtins.h"
 #include "vm/toInt32.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileSlot.h"
 #include "vm/builtins.h"

@@ -7,22 +7,18 @@
 #include <memory>
 #include <utility>
 
-#include "app/effectHost.h"
-#include "app/passUnlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectParse.h"
 #include "effects/effectTemplate.h"
+#include "effects/fileHandle.h"
 #include "effects/findEffectFile.h"
+#include "effects/passUnlock.h"
 #include "effects/preparedEffect.h"
 
 namespace {
 
 constexpr size_t kNameMax = 511;
-
-struct fileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using filePtr = std::unique_ptr<FILE, fileCloser>;
 
 // Only the first message of a load is kept: it is usually the cause of the
 // ones that follow.
@@ -32,10 +28,10 @@ void noteMessage(preparedEffect& p, const std::string& text) {
 
 // Only regular files are read: a FIFO would block the interface (and, under
 // the lock, the audio thread) and a device could feed lines for ever.
-filePtr openRegularFile(const std::string& path) {
+fileHandle openRegularFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return filePtr(std::fopen(path.c_str(), "r"));
+  return fileHandle(std::fopen(path.c_str(), "r"));
 }
 
 std::string baseNameOf(const std::string& name) {
@@ -46,16 +42,16 @@ std::string baseNameOf(const std::string& name) {
 // Writes the new-effect template to path and opens the result for reading;
 // nullptr when it cannot be written. Whatever already exists there (a file
 // that could not be read, a FIFO, a directory) is left alone.
-filePtr createFromTemplate(const std::string& path) {
+fileHandle createFromTemplate(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) return nullptr;
   {
-    filePtr out(std::fopen(path.c_str(), "w"));
+    fileHandle out(std::fopen(path.c_str(), "w"));
     if (!out) return nullptr;
     std::fputs(kNewEffectTemplate, out.get());
   }
   sync();
-  return filePtr(std::fopen(path.c_str(), "r"));
+  return fileHandle(std::fopen(path.c_str(), "r"));
 }
 
 // The lines of the effect, from the editor or its file; false when the
@@ -73,7 +69,7 @@ bool readLines(effectHost* host, const std::string& name, bool create, const edi
   // last element.
   const bool climbs = name.find("..") != std::string::npos;
   std::string path = host->effectsDir + "/" + name;
-  filePtr file;
+  fileHandle file;
   if (!climbs) file = openRegularFile(path);
   std::string found;
   if (!file && findEffectFile(host, host->effectsDir, "", baseNameOf(name), found)) {

@@ -6,9 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "app/effectHost.h"
-#include "app/passUnlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/fileHandle.h"
+#include "effects/passUnlock.h"
 #include "effects/preparedEffect.h"
 #include "effects/preparedPreset.h"
 #include "effects/presetLines.h"
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr size_t kDescriptionMax = 255;
-
-struct fileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using filePtr = std::unique_ptr<std::FILE, fileCloser>;
 
 void restoreSliders(effectInstance* fx, const presetSliderFields& fields) {
   for (int k = 0; k < 8; k++) {
@@ -101,7 +97,7 @@ preparedPreset preparePreset(effectHost* host, int bank, int slot) {
   p.bank = bank;
   p.slot = slot;
   const std::string path = presetFilePath(host, bank, slot);
-  filePtr file(path.empty() ? nullptr : std::fopen(path.c_str(), "r"));
+  fileHandle file(path.empty() ? nullptr : std::fopen(path.c_str(), "r"));
   p.opened = file != nullptr;
 
   int pairs = 0;

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <set>
 #include <vector>
 
-#include "app/effectHost.h"
-#include "app/watchdog.h"
 #include "effects/durableFile.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileSlot.h"
 #include "effects/presetLines.h"
 #include "effects/runawayEffect.h"
+#include "effects/watchdog.h"
 #include "vm/vm.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/presetLoad.h"
 
 bool parsePresetName(const char* text, int* bank, int* slot) {

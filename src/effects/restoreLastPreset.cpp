@@ -1,7 +1,7 @@
 #include "effects/restoreLastPreset.h"
 
-#include "app/effectHost.h"
-#include "app/lastPreset.h"
+#include "effects/effectHost.h"
+#include "effects/lastPreset.h"
 #include "effects/presetLoad.h"
 
 bool restoreLastPreset(effectHost* host) {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/matchSelection.h"
 #include "vm/toInt32.h"

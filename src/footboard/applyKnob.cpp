@@ -1,7 +1,7 @@
 #include "footboard/applyKnob.h"
 
-#include "app/effectHost.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/sliderDef.h"
 #include "footboard/knobPositionValue.h"

@@ -1,6 +1,6 @@
 #include "footboard/footButtonKey.h"
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/uiKey.h"

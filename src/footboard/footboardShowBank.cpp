@@ -1,4 +1,4 @@
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "footboard/footboard.h"
 
 void footboardShowBank(const effectHost* host) {

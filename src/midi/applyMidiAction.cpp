@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/effectHost.h"
-#include "app/passUnlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/passUnlock.h"
 #include "effects/sliderDef.h"
 #include "footboard/applyKnob.h"
 #include "midi/midiControl.h"

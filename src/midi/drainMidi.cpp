@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "midi/applyMidiAction.h"
 #include "midi/midiControl.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "midi/alsaSeqInput.h"
 #include "midi/drainMidi.h"
 #include "midi/jackMidiInput.h"

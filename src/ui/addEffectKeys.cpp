@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"

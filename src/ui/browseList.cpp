@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/gridCursor.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"

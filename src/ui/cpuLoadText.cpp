@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 std::string cpuLoadText(double share) {

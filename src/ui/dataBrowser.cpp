@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/matchSelection.h"
 #include "ui/browseList.h"

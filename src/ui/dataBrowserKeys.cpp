@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/effectHost.h"
 #include "editor/dataEditing.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"

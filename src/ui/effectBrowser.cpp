@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/browseList.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"

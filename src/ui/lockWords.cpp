@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 bool applyLockWord(effectHost* host, const char* typed) {
   const char* message = nullptr;

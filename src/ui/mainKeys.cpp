@@ -1,9 +1,9 @@
 #include "ui/mainKeys.h"
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
 #include "editor/effectEditing.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectQueue.h"
 #include "ui/addEffectKeys.h"
 #include "ui/dataBrowser.h"
 #include "ui/effectTitleRows.h"

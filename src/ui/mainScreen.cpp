@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/keyLegend.h"

@@ -1,9 +1,9 @@
 #include "ui/modeHandlers.h"
 
-#include "app/effectHost.h"
 #include "editor/dataEditing.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
+#include "effects/effectHost.h"
 #include "ui/addEffectKeys.h"
 #include "ui/dataBrowser.h"
 #include "ui/dataBrowserKeys.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/effectHost.h"
-#include "app/effectQueue.h"
+#include "effects/effectHost.h"
+#include "effects/effectQueue.h"
 #include "ui/mainScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"

@@ -1,7 +1,7 @@
 #include "ui/nudgeSlider.h"
 
-#include "app/effectHost.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 

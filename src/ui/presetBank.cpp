@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/presetLines.h"
 #include "footboard/footboard.h"
 #include "ui/promptRow.h"

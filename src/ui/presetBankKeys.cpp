@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/effectHost.h"
-#include "app/lastPreset.h"
+#include "effects/effectHost.h"
+#include "effects/lastPreset.h"
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"
 #include "footboard/footboard.h"

@@ -1,7 +1,7 @@
 #include "ui/presetKeys.h"
 
-#include "app/effectHost.h"
-#include "app/lastPreset.h"
+#include "effects/effectHost.h"
+#include "effects/lastPreset.h"
 #include "effects/presetLoad.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"

@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "effects/fileHandle.h"
 #include "effects/presetLines.h"
 
 namespace {
 
 constexpr size_t kDescriptionMax = 255;
 constexpr size_t kMaxNames = 4;
-
-struct fileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The effect's file name: the part of its line after the last ":" or "/".
 std::string effectFileName(const std::string& line) {
@@ -28,7 +25,7 @@ presetSlotSummary readPresetSlotSummary(const std::string& path) {
   presetSlotSummary summary;
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return summary;
-  std::unique_ptr<std::FILE, fileCloser> file(std::fopen(path.c_str(), "r"));
+  fileHandle file(std::fopen(path.c_str(), "r"));
   if (!file) return summary;
   summary.used = true;
 

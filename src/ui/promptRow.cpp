@@ -1,6 +1,6 @@
 #include "ui/promptRow.h"
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 
 screenRow promptRow(const std::string& text, int width, uiAttr attr) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 namespace {

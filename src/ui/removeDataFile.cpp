@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/effectBrowser.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"

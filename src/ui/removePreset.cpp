@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/presetLines.h"
 #include "ui/presetBank.h"
 #include "ui/promptRow.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/effectHost.h"
 #include "effects/durableFile.h"
+#include "effects/effectHost.h"
+#include "effects/fileHandle.h"
 #include "effects/presetLines.h"
 #include "ui/presetBank.h"
 #include "ui/promptRow.h"
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr size_t kInputMax = 119;
-
-struct fileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 std::string promptText(const effectHost* host) {
   char text[64];
@@ -41,7 +38,7 @@ void backToLoadScreen(effectHost* host) {
 bool renamePresetFile(const std::string& path, const std::string& description) {
   std::string rest;
   {
-    std::unique_ptr<std::FILE, fileCloser> in(std::fopen(path.c_str(), "r"));
+    fileHandle in(std::fopen(path.c_str(), "r"));
     if (!in) return false;
     char piece[1024];
     size_t n;

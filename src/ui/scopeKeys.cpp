@@ -1,6 +1,6 @@
 #include "ui/scopeKeys.h"
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
 #include "ui/uiMode.h"

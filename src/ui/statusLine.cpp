@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/cpuLoadText.h"
 #include "ui/titleLine.h"
 

@@ -1,6 +1,6 @@
 #include "ui/terminalResize.h"
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
 #include "ui/terminalScreen.h"

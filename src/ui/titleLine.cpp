@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/effectHost.h"
 #include "app/version.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
 void setTitleLine(effectHost* host, const std::string& description, const std::string& bufferText) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/uiKey.h"
 
 bool isEnterKey(int key) { return key == '\n' || key == '\r'; }

@@ -1,6 +1,6 @@
 #include "ui/uiStart.h"
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "effects/restoreLastPreset.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/effectHost.h"
 #include "app/recording.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/effectHost.h"
 #include "effects/applySliderChange.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"

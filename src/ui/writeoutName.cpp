@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/effectHost.h"
 #include "app/recording.h"
+#include "effects/effectHost.h"
 #include "ui/mainScreen.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 #include "ui/curses/cursesScreen.h"
 #include "ui/uiStart.h"
 

@@ -1,4 +1,4 @@
-#include "app/watchdog.h"
+#include "effects/watchdog.h"
 
 #include <pthread.h>
 #include <time.h>

@@ -1,10 +1,10 @@
-#include "app/effectQueue.h"
+#include "effects/effectQueue.h"
 
 #include <utility>
 
-#include "app/effectHost.h"
-#include "app/passUnlock.h"
+#include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/passUnlock.h"
 
 void queueInsert(effectHost* host, int position, effectInstance* fx) {
   if (!fx) return;

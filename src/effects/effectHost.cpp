@@ -1,4 +1,4 @@
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 #include "app/recording.h"
 #include "editor/effectEditor.h"

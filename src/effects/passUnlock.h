@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 class passUnlock {
  public:

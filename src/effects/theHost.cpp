@@ -1,4 +1,4 @@
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 // Kept apart from the host operations so that the audio callbacks can be
 // linked and driven without the rest of the host.

@@ -1,10 +1,10 @@
-#include "app/lastPreset.h"
+#include "effects/lastPreset.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "app/effectHost.h"
+#include "effects/effectHost.h"
 
 void saveLastPreset(effectHost* host, int bank, int slot) {
   FILE* f = std::fopen(host->lastPresetPath.c_str(), "r+b");
