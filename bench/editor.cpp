@@ -10,7 +10,6 @@
 #include <string>
 
 #include "editor/editorEdit.h"
-#include "editor/editorShared.h"
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"

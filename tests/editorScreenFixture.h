@@ -11,9 +11,8 @@
 #include <string>
 
 #include "editor/editorScreen.h"
-#include "editor/editorShared.h"
 #include "editor/effectEditor.h"
-#include "editor/helpState.h"
+#include "editor/helpView.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "editor/editorEdit.h"
-#include "editor/editorShared.h"
 #include "editor/effectEditor.h"
 
 // An effect editor holding `lines` as if just loaded: one snapshot, clean.

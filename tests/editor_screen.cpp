@@ -4,7 +4,7 @@
 #include "tests/editorScreenFixture.h"
 
 #include "editor/effectEditing.h"
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST_F(EditorScreen, SyntaxColoursEachTokenClass) {
   for (const colourCase& c : cases) {
     effectEditor e(fx, &host, c.dataMode);
     e.lines = {c.line};
-    editorDraw(&e, -1);
+    editorDraw(&e, redrawScope::all);
     std::string mask;
     for (size_t i = 0; i < c.line.size(); i++) mask += screen.attrAt(1, static_cast<int>(i)) & kAttrBold ? 'b' : '.';
     EXPECT_EQ(mask, c.boldMask) << c.line;

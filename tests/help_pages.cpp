@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "editor/helpPages.h"
-#include "editor/helpState.h"
+#include "editor/helpView.h"
 #include "tests/vmTestContext.h"
 
 namespace {

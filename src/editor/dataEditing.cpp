@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "editor/editorEdit.h"
-#include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
 #include "editor/effectEditor.h"
@@ -57,7 +56,7 @@ int dataEditorKey(effectHost* host, int key) {
     }
     if (result > 0) {
       editorMessage(ed, host->statusText);
-      editorStatus(ed, 0);
+      editorStatus(ed, cursorMotion::other);
     }
     host->statusText[0] = 0;
   }

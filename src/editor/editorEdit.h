@@ -40,6 +40,11 @@ struct textRange {
   bool empty() const { return startCol == endCol && startLine == endLine; }
 };
 textRange editorSelectionRange(const effectEditor* ed);
+// Removes a range of text, the step shared by deleting the selection and
+// cutting it. Lines of the range that are covered whole are removed; when
+// text stays at both ends of a range over several lines, the two parts are
+// joined into one line.
+void editorRemoveRange(effectEditor* ed, const textRange& r);
 // Removes the selected text and stops selecting; records no snapshot.
 void editorDeleteSelection(effectEditor* ed);
 void editorSelectAll(effectEditor* ed);
@@ -58,3 +63,10 @@ void editorEnsureCursorLine(effectEditor* ed);
 
 // The length of a line, 0 for one that does not exist.
 int editorLineLength(const effectEditor* ed, int line);
+
+// The write error for this editor's kind of file.
+const char* editorWriteError(const effectEditor* ed);
+
+// A data file's name as its file slider lists it: the path below the
+// data directory and the selected slider's folder.
+std::string editorDataFileName(const effectEditor* ed, const std::string& path);

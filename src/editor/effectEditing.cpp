@@ -8,6 +8,7 @@
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/loadEffect.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
@@ -15,9 +16,9 @@
 
 void editorOpenScreen(effectEditor* ed, const char* message) {
   if (ed->host && ed->host->screen) ed->host->screen->erase();
-  editorDraw(ed, -1);
+  editorDraw(ed, redrawScope::all);
   editorMessage(ed, message);
-  editorStatus(ed, 0);
+  editorStatus(ed, cursorMotion::other);
 }
 
 effectInstance* editedEffect(effectHost* host, const effectEditor* ed) {
@@ -60,7 +61,7 @@ void handleEffectEditorKey(effectHost* host, int key) {
       std::string message = host->statusText;
       if (result == kEditorSaved && fx && message.empty()) message = "Saved and recompiled effect";
       editorMessage(ed, message);
-      editorStatus(ed, 0);
+      editorStatus(ed, cursorMotion::other);
     }
     host->statusText[0] = 0;
   }
@@ -69,4 +70,11 @@ void handleEffectEditorKey(effectHost* host, int key) {
     host->uiMode = modeMain;
     drawMainScreen(host, nullptr, 0);
   }
+}
+
+// The loader parses the editor's lines instead of the file and rebuilds the
+// instance in place: slider values, memory, open files and read file lists
+// stay, and @init runs again only when its text changed.
+void reloadEditedEffect(effectHost* host, effectEditor* ed, effectInstance* fx) {
+  loadEffect(host, fx->name, fx, false, &ed->lines);
 }

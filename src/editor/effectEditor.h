@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/helpState.h"
+#include "editor/helpView.h"
 
 struct effectHost;
 struct effectInstance;
@@ -68,3 +68,17 @@ struct effectEditor {
 // Modified exactly when the file on disk is not the state shown: undoing
 // back to the saved snapshot makes the buffer clean again.
 inline bool editorModified(const effectEditor* ed) { return ed->savedPos != ed->undoPos; }
+
+// Editor state that outlives any one editor: the clipboard, the insert or
+// overwrite mode, automatic recompiling and the search string carry over
+// to the next editor the user opens, for the life of the process.
+
+extern std::vector<std::string> editorClipboard;  // one entry per line
+extern int overwriteMode;
+extern int autoRecompile;       // effect editor only
+extern std::string findString;  // at most kFindStringMax characters
+
+constexpr size_t kFindStringMax = 255;
+
+// Back to the state of a fresh process; for tests.
+void resetEditorShared();

@@ -1,5 +1,5 @@
 // The "Code format" help page: an introduction to writing effect code.
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The "Editor Controls" help pages: the keys of the editor that are not
 // obvious, in the effect editor's version and the data-file editor's.
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 

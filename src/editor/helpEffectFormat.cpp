@@ -1,6 +1,6 @@
 // The "Effect Format" help page: the parts of an effect file, each with an
 // example.
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 

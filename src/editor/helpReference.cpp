@@ -1,6 +1,6 @@
 // The "Reference" help page: every operator, function and special variable
 // of the effect language, each with an example, grouped in sections.
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 

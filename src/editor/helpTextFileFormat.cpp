@@ -1,6 +1,6 @@
 // The data-file editor's "Text File Format" help page: how text data files
 // are cut into values, the number forms, expressions and named constants.
-#include "editor/helpPages.h"
+#include "editor/helpView.h"
 
 namespace {
 
