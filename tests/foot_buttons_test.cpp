@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "effects/effectHost.h"
-#include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
 #include "tests/footFixtures.h"
 #include "ui/memoryScreen.h"

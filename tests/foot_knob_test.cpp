@@ -9,8 +9,7 @@
 #include <string>
 
 #include "effects/effectInstance.h"
-#include "footboard/applyKnob.h"
-#include "footboard/knobPositionValue.h"
+#include "footboard/knob.h"
 #include "tests/footFixtures.h"
 
 namespace {
@@ -117,7 +116,7 @@ TEST_F(ApplyKnob, StepsEveryAttachedSliderIncludingBypassedEffects) {
   b->sliders[1].knob = 1;
   b->sliders[3].knob = 2;
   const double runsA = runs(a), runsB = runs(b);
-  applyKnob(&fixture.host, 1, 0.01, 0);
+  applyKnob(&fixture.host, 1, 0.01, knobMove::step);
   EXPECT_DOUBLE_EQ(value(a, 0), 0.51);   // a hundredth of the range
   EXPECT_DOUBLE_EQ(value(a, 2), 0.5);    // one increment
   EXPECT_DOUBLE_EQ(value(b, 1), 51);
@@ -127,9 +126,9 @@ TEST_F(ApplyKnob, StepsEveryAttachedSliderIncludingBypassedEffects) {
   EXPECT_EQ(runs(a) - runsA, 1);
   EXPECT_EQ(runs(b) - runsB, 1);
   EXPECT_EQ(footTest::footHost::var(a, "seen3"), 0.5);
-  applyKnob(&fixture.host, 2, -0.01, 0);
+  applyKnob(&fixture.host, 2, -0.01, knobMove::step);
   EXPECT_DOUBLE_EQ(value(b, 3), 0);      // held at the minimum
-  applyKnob(&fixture.host, 2, 0.01, 0);
+  applyKnob(&fixture.host, 2, 0.01, knobMove::step);
   EXPECT_DOUBLE_EQ(value(b, 3), 1);      // "on"
   EXPECT_EQ(runs(a) - runsA, 1);         // a has nothing on knob 2
   EXPECT_EQ(runs(b) - runsB, 3);
@@ -138,17 +137,17 @@ TEST_F(ApplyKnob, StepsEveryAttachedSliderIncludingBypassedEffects) {
 TEST_F(ApplyKnob, RelativeStepsStopAtTheBounds) {
   a->sliders[0].knob = 3;
   *a->sliders[0].variable = 0.995;
-  applyKnob(&fixture.host, 3, 0.01, 0);
+  applyKnob(&fixture.host, 3, 0.01, knobMove::step);
   EXPECT_EQ(value(a, 0), 1);
   *a->sliders[0].variable = 0.005;
-  applyKnob(&fixture.host, 3, -0.01, 0);
+  applyKnob(&fixture.host, 3, -0.01, knobMove::step);
   EXPECT_EQ(value(a, 0), 0);
   // A slider without a range is never held to it, and neither a knob nor a
   // pedal moves it (it has no step and no span).
   a->sliders[4].knob = 3;
   *a->sliders[4].variable = 7;
-  applyKnob(&fixture.host, 3, 0.01, 0);
-  applyKnob(&fixture.host, 3, 0.5, 1);
+  applyKnob(&fixture.host, 3, 0.01, knobMove::step);
+  applyKnob(&fixture.host, 3, 0.5, knobMove::position);
   EXPECT_EQ(value(a, 4), 7);
   EXPECT_EQ(value(a, 0), 0.5);
 }
@@ -156,18 +155,18 @@ TEST_F(ApplyKnob, RelativeStepsStopAtTheBounds) {
 TEST_F(ApplyKnob, AbsolutePositionsAcrossSliders) {
   for (int k = 0; k < 4; k++) a->sliders[k].knob = 6;
   b->sliders[0].knob = 6;
-  applyKnob(&fixture.host, 6, 128 / 255.0, 1);
+  applyKnob(&fixture.host, 6, 128 / 255.0, knobMove::position);
   EXPECT_DOUBLE_EQ(value(a, 0), 0.501);
   EXPECT_DOUBLE_EQ(value(a, 1), 50.1);
   EXPECT_DOUBLE_EQ(value(a, 2), 0);
   EXPECT_DOUBLE_EQ(value(a, 3), 1);
   EXPECT_DOUBLE_EQ(value(b, 0), 0.501);
-  applyKnob(&fixture.host, 6, 1, 1);
+  applyKnob(&fixture.host, 6, 1, knobMove::position);
   EXPECT_EQ(value(a, 0), 1);
   EXPECT_EQ(value(a, 1), 100);
   EXPECT_EQ(value(a, 2), 24);
   EXPECT_EQ(value(a, 3), 2);
-  applyKnob(&fixture.host, 6, 0, 1);
+  applyKnob(&fixture.host, 6, 0, knobMove::position);
   EXPECT_EQ(value(a, 1), 0);
   EXPECT_EQ(value(a, 2), -24);
 }
@@ -175,8 +174,8 @@ TEST_F(ApplyKnob, AbsolutePositionsAcrossSliders) {
 TEST_F(ApplyKnob, KnobZeroIsNoKnob) {
   const double before = value(a, 1);
   const double runsA = runs(a);
-  applyKnob(&fixture.host, 0, 0.01, 0);
-  applyKnob(&fixture.host, 0, 1, 1);
+  applyKnob(&fixture.host, 0, 0.01, knobMove::step);
+  applyKnob(&fixture.host, 0, 1, knobMove::position);
   EXPECT_EQ(value(a, 1), before);
   EXPECT_EQ(runs(a), runsA);
 }
@@ -194,18 +193,18 @@ TEST(ApplyKnobFiles, FileSlidersStepThroughFilesAndScaleOverTheList) {
   auto current = [&] { return s.currentFile >= 0 ? s.fileList[s.currentFile] : std::string("none"); };
   // The first change keeps the default file; the next reads the directory
   // and steps to the file after it.
-  applyKnob(&fixture.host, 4, 0.01, 0);
+  applyKnob(&fixture.host, 4, 0.01, knobMove::step);
   EXPECT_EQ(current(), "b.wav");
-  applyKnob(&fixture.host, 4, 0.01, 0);
+  applyKnob(&fixture.host, 4, 0.01, knobMove::step);
   EXPECT_EQ(current(), "c.wav");
-  applyKnob(&fixture.host, 4, -0.01, 0);
+  applyKnob(&fixture.host, 4, -0.01, knobMove::step);
   EXPECT_EQ(current(), "b.wav");
   // A pedal scales over the four files; the top end is the last one.
-  applyKnob(&fixture.host, 4, 0, 1);
+  applyKnob(&fixture.host, 4, 0, knobMove::position);
   EXPECT_EQ(current(), "a.wav");
-  applyKnob(&fixture.host, 4, 0.6, 1);
+  applyKnob(&fixture.host, 4, 0.6, knobMove::position);
   EXPECT_EQ(current(), "c.wav");
-  applyKnob(&fixture.host, 4, 1, 1);
+  applyKnob(&fixture.host, 4, 1, knobMove::position);
   EXPECT_EQ(current(), "d.wav");
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "footboard/footDisplayCode.h"
 #include "footboard/footboard.h"
 #include "tests/footFixtures.h"
 

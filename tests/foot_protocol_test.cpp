@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "footboard/footboard.h"
-#include "footboard/knobPositionValue.h"
+#include "footboard/knob.h"
 #include "tests/footFixtures.h"
 
 namespace {

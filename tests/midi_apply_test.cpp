@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "effects/presetSave.h"
-#include "midi/drainMidi.h"
 #include "midi/midiControl.h"
 #include "tests/uiTestHost.h"
 

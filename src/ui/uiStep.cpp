@@ -5,7 +5,6 @@
 #include "app/recording.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
 #include "ui/cpuLoadText.h"

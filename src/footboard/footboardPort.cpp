@@ -1,6 +1,0 @@
-#include "footboard/footboardPort.h"
-
-footboardPort& footPort() {
-  static footboardPort port;
-  return port;
-}
