@@ -29,7 +29,7 @@ void fill(effectEditor* ed, int lines) {
 // the whole history holds against the size of one copy of the text.
 void BM_TypeIntoText(benchmark::State& state) {
   resetEditorShared();
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   fill(&ed, static_cast<int>(state.range(0)));
   ed.cursorLine = static_cast<int>(ed.lines.size() / 2);
   for (int i = 0; i < 150; i++) editorInsertText(&ed, "a");
@@ -64,7 +64,7 @@ void BM_ReloadFromEditor(benchmark::State& state) {
     return;
   }
   host.queue.push_back(fx);
-  effectEditor ed(fx, &host, 0);
+  effectEditor ed(fx, &host, editorKind::effectSource);
   editorLoad(&ed, host.effectsDir + "/" + name, nullptr);
   for (auto _ : state) loadEffect(&host, name, fx, false, &ed.lines);
   state.counters["lines"] = static_cast<double>(ed.lines.size());

@@ -95,7 +95,7 @@ editOutcome run(effectEditor* ed, op what) {
 
 TEST_P(EditorEdits, LeavesTextCursorAndHistory) {
   const editCase& c = GetParam();
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   loadLines(&ed, c.before);
   ed.cursorLine = c.line;
   ed.cursorCol = c.col;
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorEdits, ::testing::ValuesIn(kCases),
 
 TEST(EditorClipboard, CopyTakesEachLinePartAndPasteKeepsIt) {
   resetEditorShared();
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   loadLines(&ed, {"first line", "middle", "last line"});
   selectRange(&ed, 0, 6, 2, 4);
   EXPECT_EQ(editorCopy(&ed).message, "Copied 16 bytes");
@@ -130,7 +130,7 @@ TEST(EditorClipboard, CopyTakesEachLinePartAndPasteKeepsIt) {
   EXPECT_EQ(ed.lines.size(), 3u) << "copy leaves the text";
 
   // The clipboard outlives the editor and survives pasting.
-  effectEditor other(nullptr, nullptr, 1);
+  effectEditor other(nullptr, nullptr, editorKind::dataFile);
   loadLines(&other, {"<>"});
   other.cursorCol = 1;
   editorPaste(&other);
@@ -143,7 +143,7 @@ TEST(EditorClipboard, CopyTakesEachLinePartAndPasteKeepsIt) {
 TEST(EditorClipboard, CopyAndCutNeedASelection) {
   resetEditorShared();
   editorClipboard = {"kept"};
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   loadLines(&ed, {"abc"});
   EXPECT_EQ(editorCopy(&ed).message, "");
   EXPECT_EQ(editorCut(&ed).message, "");
@@ -153,7 +153,7 @@ TEST(EditorClipboard, CopyAndCutNeedASelection) {
 }
 
 TEST(EditorSelection, SelectAllCoversTheText) {
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   loadLines(&ed, {"one", "two", "three"});
   editorSelectAll(&ed);
   textRange r = editorSelectionRange(&ed);
@@ -169,7 +169,7 @@ TEST(EditorSelection, SelectAllCoversTheText) {
 }
 
 TEST(EditorSelection, OrderOnOneLineTakesTheSmallerColumnFirst) {
-  effectEditor ed(nullptr, nullptr, 0);
+  effectEditor ed(nullptr, nullptr, editorKind::effectSource);
   loadLines(&ed, {"abcdef", "gh"});
   selectRange(&ed, 0, 5, 0, 2);
   textRange r = editorSelectionRange(&ed);

@@ -39,7 +39,7 @@ class EditorFile : public ::testing::Test {
   }
 
   std::string dir;
-  effectEditor ed{nullptr, nullptr, 0};
+  effectEditor ed{nullptr, nullptr, editorKind::effectSource};
 };
 
 struct loadCase {

@@ -42,7 +42,7 @@ TEST(EditorRandom, EditsThenAsManyUndosGiveTheLoadedText) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 200; round++) {
     resetEditorShared();
-    effectEditor ed(nullptr, nullptr, round % 2);
+    effectEditor ed(nullptr, nullptr, round % 2 ? editorKind::dataFile : editorKind::effectSource);
     lines start;
     const int startLines = static_cast<int>(rng() % 6);
     for (int i = 0; i < startLines; i++) start.push_back(std::string(rng() % 12, static_cast<char>('A' + i)));

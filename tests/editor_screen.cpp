@@ -82,7 +82,7 @@ TEST_F(EditorScreen, SyntaxColoursEachTokenClass) {
       {1, "a=2", "bbb"},
   };
   for (const colourCase& c : cases) {
-    effectEditor e(fx, &host, c.dataMode);
+    effectEditor e(fx, &host, c.dataMode ? editorKind::dataFile : editorKind::effectSource);
     e.lines = {c.line};
     editorDraw(&e, redrawScope::all);
     std::string mask;

@@ -24,7 +24,7 @@ class EditorUndo : public ::testing::Test {
   }
   std::string textAt(int index) { return *ed.undoList[index].lines.at(0); }
 
-  effectEditor ed{nullptr, nullptr, 0};
+  effectEditor ed{nullptr, nullptr, editorKind::effectSource};
 };
 
 TEST_F(EditorUndo, ModifiedFollowsTheSavedSnapshot) {
@@ -142,7 +142,7 @@ TEST_F(EditorUndo, LongEditingStaysBoundedAndUndoesToTheLoadedText) {
 TEST_F(EditorUndo, SnapshotsShareUnchangedLines) {
   lines big;
   for (int i = 0; i < 1000; i++) big.push_back("line " + std::to_string(i));
-  effectEditor large(nullptr, nullptr, 0);
+  effectEditor large(nullptr, nullptr, editorKind::effectSource);
   loadLines(&large, big);
   large.cursorLine = 500;
   editorInsertText(&large, "x");

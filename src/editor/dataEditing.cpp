@@ -12,13 +12,13 @@
 #include "footboard/footboard.h"
 #include "ui/uiMode.h"
 
-void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist) {
+void selectEditedDataFile(effectHost* host, effectEditor* ed, dataFolder folder) {
   effectInstance* fx = editedEffect(host, ed);
   if (!fx) return;
   const int k = fx->selectedSlider;
   if (k < 0 || k > 7 || !fx->sliders[k].isFileSlider) return;
   sliderDef& slider = fx->sliders[k];
-  if (relist) slider.listState = 1;
+  if (folder == dataFolder::readAgain) slider.listState = 1;
   slider.pendingSelection = editorDataFileName(ed, ed->path);
   slider.hasPendingSelection = true;
   applySliderChange(fx, 1 << k);
@@ -29,13 +29,13 @@ void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist) {
 int startDataEditing(effectHost* host, const std::string& path, const std::string* templateText) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
   if (!fx || host->editor) return -1;
-  auto* ed = new effectEditor(fx, host, 1);
+  auto* ed = new effectEditor(fx, host, editorKind::dataFile);
   if (editorLoad(ed, path, templateText) != 0 && !templateText) {
     delete ed;
     return -1;
   }
   host->editor = ed;
-  selectEditedDataFile(host, ed, templateText != nullptr);
+  selectEditedDataFile(host, ed, templateText ? dataFolder::readAgain : dataFolder::asListed);
   host->uiMode = modeDataEditor;
   editorOpenScreen(ed, "");
   footboardShow('/');
@@ -52,7 +52,7 @@ int dataEditorKey(effectHost* host, int key) {
   if (result == kEditorSaved || result == kEditorSavedClose) {
     if (editedEffect(host, ed)) {
       std::snprintf(host->statusText, sizeof host->statusText, "Saved and reloaded file");
-      selectEditedDataFile(host, ed, false);
+      selectEditedDataFile(host, ed, dataFolder::asListed);
     }
     if (result > 0) {
       editorMessage(ed, host->statusText);

@@ -27,7 +27,8 @@ int startDataEditing(effectHost* host, const std::string& path, const std::strin
 int dataEditorKey(effectHost* host, int key);
 
 // Makes the selected effect's file slider select the file the editor holds
-// (reading its folder again first when relist is set), which also makes
-// the effect read it anew. Nothing when the selected slider is no file
-// slider.
-void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist);
+// (reading its folder again first for a file just created), which also
+// makes the effect read it anew. Nothing when the selected slider is no
+// file slider.
+enum class dataFolder { asListed, readAgain };
+void selectEditedDataFile(effectHost* host, effectEditor* ed, dataFolder folder);

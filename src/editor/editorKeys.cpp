@@ -40,12 +40,15 @@ constexpr int kNoControlKey = -2;
 
 bool recompiles(const effectEditor* ed) { return autoRecompile && !ed->dataFileMode; }
 
+// Cut, undo and redo change the text without asking for a recompile.
+enum class onChange { recompile, noRecompile };
+
 // After an edit: the parts of the screen it changed, its message, and the
 // result: a recompile request while auto recompile is on.
-int afterEdit(effectEditor* ed, const editOutcome& out, bool recompile = true) {
+int afterEdit(effectEditor* ed, const editOutcome& out, onChange change = onChange::recompile) {
   editorDraw(ed, out.redraw);
   if (!out.message.empty()) editorMessage(ed, out.message);
-  if (out.changed && recompile && recompiles(ed)) return kEditorRecompile;
+  if (out.changed && change == onChange::recompile && recompiles(ed)) return kEditorRecompile;
   editorStatus(ed, cursorMotion::other);
   return kEditorKeep;
 }
@@ -66,9 +69,9 @@ int saveKey(effectEditor* ed) {
 
 void toggleSelecting(effectEditor* ed) {
   if (ed->selecting) {
-    ed->selecting = 0;
+    ed->selecting = false;
   } else {
-    ed->selecting = 1;
+    ed->selecting = true;
     ed->anchorCol = ed->endCol = ed->cursorCol;
     ed->anchorLine = ed->endLine = ed->cursorLine;
   }
@@ -92,7 +95,7 @@ int controlKey(effectEditor* ed, int key) {
       editorStatus(ed, cursorMotion::other);
       return kEditorKeep;
     case ctrlKey('C'): return ed->selecting ? afterEdit(ed, editorCopy(ed)) : kEditorKeep;
-    case ctrlKey('X'): return ed->selecting ? afterEdit(ed, editorCut(ed), false) : kEditorKeep;
+    case ctrlKey('X'): return ed->selecting ? afterEdit(ed, editorCut(ed), onChange::noRecompile) : kEditorKeep;
     case ctrlKey('V'): {
       editOutcome out = editorPaste(ed);
       out.redraw = redrawScope::all;
@@ -123,8 +126,8 @@ int controlKey(effectEditor* ed, int key) {
       editorStatus(ed, cursorMotion::other);
       if (ed->host && ed->host->screen) ed->host->screen->repaint();
       return kEditorKeep;
-    case ctrlKey('Z'): return afterEdit(ed, editorUndo(ed), false);
-    case ctrlKey('Y'): return afterEdit(ed, editorRedo(ed), false);
+    case ctrlKey('Z'): return afterEdit(ed, editorUndo(ed), onChange::noRecompile);
+    case ctrlKey('Y'): return afterEdit(ed, editorRedo(ed), onChange::noRecompile);
     default: return kNoControlKey;
   }
 }
@@ -137,7 +140,7 @@ int editorEditingKey(effectEditor* ed, int key) {
   switch (key) {
     case keyEsc:
       if (!ed->selecting) return quitKey(ed);
-      ed->selecting = 0;
+      ed->selecting = false;
       editorDraw(ed, redrawScope::all);
       editorStatus(ed, cursorMotion::other);
       return kEditorKeep;
@@ -149,7 +152,7 @@ int editorEditingKey(effectEditor* ed, int key) {
     case 8:  // Ctrl+H, what some terminals send for Backspace
       return afterEdit(ed, editorBackspace(ed));
     case keyDelete: return afterEdit(ed, editorDeleteChar(ed));
-    case keySuspend: return afterEdit(ed, editorUndo(ed), false);
+    case keySuspend: return afterEdit(ed, editorUndo(ed), onChange::noRecompile);
     case keyInsert:
       overwriteMode = !overwriteMode;
       editorStatus(ed, cursorMotion::other);
@@ -218,7 +221,7 @@ bool editorMoveKey(effectEditor* ed, int key) {
                      key == keyDown || key == keyPageUp || key == keyPageDown;
   if (!moves) return false;
   if (shifted && !ed->selecting) {
-    ed->selecting = 1;
+    ed->selecting = true;
     ed->anchorCol = ed->cursorCol;
     ed->anchorLine = ed->cursorLine;
   }

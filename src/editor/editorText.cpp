@@ -27,7 +27,7 @@ textRange editorSelectionRange(const effectEditor* ed) {
 }
 
 void editorSelectAll(effectEditor* ed) {
-  ed->selecting = 1;
+  ed->selecting = true;
   ed->anchorCol = 0;
   ed->anchorLine = 0;
   ed->endLine = std::max(0, static_cast<int>(ed->lines.size()) - 1);
@@ -161,7 +161,7 @@ void editorDeleteSelection(effectEditor* ed) {
   ed->cursorCol = r.startCol;
   ed->cursorLine = r.startLine;
   if (!r.empty()) editorRemoveRange(ed, r);
-  ed->selecting = 0;
+  ed->selecting = false;
 }
 
 // Copy and cut: the selected text goes to the clipboard, one entry per line.
@@ -172,7 +172,7 @@ namespace {
 // number of bytes taken (line breaks count one each), or -1 when the
 // selection is empty.
 long takeSelection(effectEditor* ed, textRange* range) {
-  ed->selecting = 0;
+  ed->selecting = false;
   const textRange r = editorSelectionRange(ed);
   *range = r;
   if (r.empty()) return -1;

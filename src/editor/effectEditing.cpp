@@ -35,7 +35,7 @@ void closeEditor(effectHost* host) {
 void startEffectEditing(effectHost* host) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
   if (!fx || host->editor) return;
-  auto* ed = new effectEditor(fx, host, 0);
+  auto* ed = new effectEditor(fx, host, editorKind::effectSource);
   host->editor = ed;
   const int loaded = editorLoad(ed, host->effectsDir + "/" + fx->name, nullptr);
   host->uiMode = modeEffectEditor;

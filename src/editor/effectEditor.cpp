@@ -2,18 +2,18 @@
 
 #include "editor/helpView.h"
 
-effectEditor::effectEditor(effectInstance* fx, effectHost* h, int dataMode)
-    : dataFileMode(dataMode), host(h), effect(fx),
-      help(dataMode == 1 ? dataFileHelpSet() : effectHelpSet()) {}
+effectEditor::effectEditor(effectInstance* fx, effectHost* h, editorKind kind)
+    : dataFileMode(kind == editorKind::dataFile), host(h), effect(fx),
+      help(kind == editorKind::dataFile ? dataFileHelpSet() : effectHelpSet()) {}
 
 std::vector<std::string> editorClipboard;
-int overwriteMode = 0;
-int autoRecompile = 0;
+bool overwriteMode = false;
+bool autoRecompile = false;
 std::string findString;
 
 void resetEditorShared() {
   editorClipboard.clear();
-  overwriteMode = 0;
-  autoRecompile = 0;
+  overwriteMode = false;
+  autoRecompile = false;
   findString.clear();
 }

@@ -40,14 +40,17 @@ enum class editorPrompt {
   confirmOverwrite,
 };
 
+// What the editor holds: an effect's source or one of its text data files.
+enum class editorKind { effectSource, dataFile };
+
 struct effectEditor {
-  effectEditor(effectInstance* effect, effectHost* host, int dataFileMode);
+  effectEditor(effectInstance* effect, effectHost* host, editorKind kind);
 
   std::vector<std::string> lines;  // no line ends, no tabs; may be empty
-  int dataFileMode = 0;            // 0 effect source, 1 text data file
+  bool dataFileMode = false;       // a text data file, not an effect's source
   effectHost* host = nullptr;
   editorPrompt promptState = editorPrompt::editing;
-  int selecting = 0;
+  bool selecting = false;
   int anchorCol = 0, anchorLine = 0;  // where the selection began
   int endCol = 0, endLine = 0;        // its moving end
   std::string path;                   // as given to editorLoad
@@ -74,8 +77,8 @@ inline bool editorModified(const effectEditor* ed) { return ed->savedPos != ed->
 // to the next editor the user opens, for the life of the process.
 
 extern std::vector<std::string> editorClipboard;  // one entry per line
-extern int overwriteMode;
-extern int autoRecompile;       // effect editor only
+extern bool overwriteMode;
+extern bool autoRecompile;      // effect editor only
 extern std::string findString;  // at most kFindStringMax characters
 
 constexpr size_t kFindStringMax = 255;
