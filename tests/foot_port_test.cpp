@@ -136,8 +136,8 @@ TEST(FootDisplay, EachCharacterReachesThePortAndMinusOneSendsItAgain) {
     want.push_back(c.code);
   }
   footboardShow('q');
-  footboardShow(-1);
-  footboardShow(-1);
+  footboardShow(kFootShowAgain);
+  footboardShow(kFootShowAgain);
   want.insert(want.end(), {0x57, 0x57, 0x57});
   EXPECT_EQ(pty.displayed(), want);
   footboardClose();
@@ -146,7 +146,7 @@ TEST(FootDisplay, EachCharacterReachesThePortAndMinusOneSendsItAgain) {
   EXPECT_TRUE(pty.displayed().empty());
   footTest::footPty next;
   ASSERT_EQ(footboardOpen(next.name()), 0);
-  footboardShow(-1);
+  footboardShow(kFootShowAgain);
   EXPECT_EQ(next.displayed(), bytes{0x49});
   footboardClose();
 }

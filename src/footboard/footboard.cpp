@@ -110,7 +110,7 @@ void sendByte(int fd, unsigned char code) {
 }  // namespace
 
 void footboardShow(int ch) {
-  if (ch == -1)
+  if (ch == kFootShowAgain)
     ch = port.displayChar;
   else
     port.displayChar = ch;
@@ -140,7 +140,7 @@ int footboardPoll(effectHost* host) {
       case footEvent::none: break;
     }
   }
-  if (resend) footboardShow(-1);
+  if (resend) footboardShow(kFootShowAgain);
   return key;
 }
 

@@ -11,7 +11,8 @@ struct effectHost;
 int footboardOpen(const char* path);
 // Restores the port's settings as found and closes it.
 void footboardClose();
-// Sends ch to the display; -1 sends the last character again.
+// Sends ch to the display; kFootShowAgain sends the last character again.
+constexpr int kFootShowAgain = -1;
 void footboardShow(int ch);
 // Reads what the board sent: knob moves are applied at once, a button
 // comes back as a key ("0" to "9"), -1 when there is none. Bytes after a
