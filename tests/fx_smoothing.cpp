@@ -77,6 +77,9 @@ audio renderJump(const sliderJump& j) {
 
 const double kDefault = NAN;
 
+// Not here: the bit crusher, whose output is a staircase with steps far
+// larger than any a slider could leave, and the tuner, whose sliders that
+// act on the sound are switches.
 const sliderJump kJumps[] = {
     {"gain", {0}, 1, -12},
     {"gain", {-12}, 1, 6},
