@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/commandLine.h"
+#include "app/render.h"
 
 namespace {
 
@@ -139,6 +142,65 @@ TEST(CommandLine, OutputModes) {
   }
 }
 
+// The usage text names only options that work: each one before the render
+// section is taken by the interactive parser, each one in that section by
+// the render parser, and no option of either parser is left out.
+std::string usageText() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  printUsage(f);
+  std::fclose(f);
+  std::string s(text, size);
+  std::free(text);
+  return s;
+}
+
+std::vector<std::string> optionsNamedIn(const std::string& text) {
+  std::vector<std::string> names;
+  for (size_t i = 0; (i = text.find(" -", i)) != std::string::npos; i++) {
+    size_t end = i + 2;
+    while (end < text.size() && std::islower(static_cast<unsigned char>(text[end]))) end++;
+    if (end > i + 2) names.push_back(text.substr(i + 1, end - i - 1));
+  }
+  return names;
+}
+
+// A value each option takes; options without one are tried bare first.
+const char* sampleValue(const std::string& option) {
+  if (option == "-preset") return "A1";
+  if (option == "-slider") return "1.1=0";
+  if (option == "-fx") return "gain";
+  return "1";
+}
+
+TEST(CommandLine, UsageTextNamesEveryOptionAndOnlyThose) {
+  const std::string usage = usageText();
+  const size_t renderPart = usage.find("Render options");
+  ASSERT_NE(renderPart, std::string::npos);
+  std::vector<std::string> interactive = optionsNamedIn(usage.substr(0, renderPart));
+  for (const std::string& name : interactive) {
+    if (name == "-render") continue;
+    SCOPED_TRACE(name);
+    commandLine bare, withValue;
+    EXPECT_TRUE(parse({name.c_str()}, &bare) || parse({name.c_str(), sampleValue(name)}, &withValue));
+  }
+  for (const char* name : {"-s", "-srate", "-mode", "-nch", "-maxmem", "-bps", "-bufsize", "-nbufs", "-sleep",
+                           "-out", "-in", "-foot", "-midi", "-root", "-infile", "-outfile", "-fx", "-slider",
+                           "-preset", "-high", "-noquit", "-nowriteout", "-duplex"})
+    EXPECT_NE(std::find(interactive.begin(), interactive.end(), name), interactive.end()) << name;
+
+  const std::vector<std::string> render = optionsNamedIn(usage.substr(renderPart));
+  EXPECT_EQ(render.size(), 6u);
+  for (const std::string& name : render) {
+    SCOPED_TRACE(name);
+    std::vector<const char*> args = {"quarvelle", "-render", "in.wav", "out.wav", name.c_str(), sampleValue(name)};
+    renderJob job;
+    std::string error;
+    EXPECT_TRUE(parseRenderCommandLine(static_cast<int>(args.size()), args.data(), &job, &error)) << error;
+  }
+}
+
 TEST(CommandLine, RootDirectoryFromTheProgramPath) {
   struct pathCase {
     const char* argv0;
@@ -184,13 +246,21 @@ runResult runQuarvelle(const std::string& args, const std::string& typed = "") {
 
 const char* const kUsage =
     "Usage: quarvelle [-in devno[:inbuf,inch,inch2:outbuf,outch,outch2]] [buffer and format opts]\n"
+    "       quarvelle -render <in.wav> <out.wav> [render opts]\n"
     "\n"
     "Additional options:\n"
+    "  -in <in>[,<out>][:inbuf,inch,inch2:outbuf,outch,outch2] : the sound device by its number in\n"
+    "     the device list, or two (in,out); buffers and channels count from 0. Without -in or\n"
+    "     -out the list is shown and a device string asked for\n"
+    "  -out <string> : device string used when -in is not given\n"
     "  -foot /dev/ttyS0 : uses Quarvelle Footboard on com1\n"
     "  -midi <X> : listen to MIDI channel <X> only (1-16, or 0 for all)\n"
     "  -root <dir> : use <dir> for effects, data, presets and last_preset\n"
     "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)\n"
     "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset\n"
+    "  -mode <X> : output mode; only portaudio (in any case) is accepted\n"
+    "  -sleep <X> : printed at start-up, otherwise unused\n"
+    "  -high, -duplex : only add ' : high' or ' (full duplex)' to the title line\n"
     "\n"
     "Buffer and format options:\n"
     "  -bufsize <X> : use buffer blocks of <X> bytes\n"
@@ -198,11 +268,19 @@ const char* const kUsage =
     "  -s <X> or -srate <X> : use samplerate <X>Hz\n"
     "  -nch <X> : use <X> channels -- must be 1 or 2\n"
     "  -bps <X> : use <X> bits/sample -- must be 16, 24 or 32\n"
+    "  (-bufsize counts 8 bytes a frame, stereo 32-bit float, 32 to 32768 frames; a JACK server keeps\n"
+    "  its own period. -nbufs, -nch and -bps are accepted but have no effect: the device runs one\n"
+    "  buffer of stereo 32-bit float.)\n"
     "\n"
     "Options useful for embedded systems:\n"
     "  -noquit : prevents user quitting\n"
     "  -nowriteout : disables 'W'riteout support\n"
-    "  -maxmem <X> : limits user data to <X>mb\n";
+    "  -maxmem <X> : limits user data to <X>mb\n"
+    "\n"
+    "Render options (-render: in.wav through the effects into out.wav, no sound device, no screen):\n"
+    "  -root <dir>, -preset <XN>, -fx <name[:b]>, -slider <E.K=value>, -maxmem <X> : as above\n"
+    "  -bufsize <X> : bytes of the input's frames per block (default 4096 frames)\n"
+    "  Any other option is refused.\n";
 
 TEST(Program, UsageTextAndExitStatus) {
   if (!std::getenv("QUARVELLE_BIN")) GTEST_SKIP() << "QUARVELLE_BIN not set";

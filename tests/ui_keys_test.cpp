@@ -82,17 +82,29 @@ TEST_F(KeyboardPass, SeventeenKeysTakeTwoPasses) {
   EXPECT_EQ(host.passLock, nullptr);
 }
 
+// Q in either case and Ctrl+C (a plain key in raw mode) quit from the main
+// screen, and none of them while quitting is locked.
 TEST_F(KeyboardPass, QuitUnlessLockedAndNoKeysAfterAQuit) {
-  host.noQuit = 1;
-  screen.pushKeys("Q");
-  uiStep(&host, 1);
-  EXPECT_EQ(host.quitRequests, 0);
-  host.noQuit = 0;
-  screen.pushKeys("qxyz");
-  uiStep(&host, 1);
-  EXPECT_EQ(host.quitRequests, 1);
-  // The pass stops reading once a quit is requested.
-  EXPECT_EQ(screen.pendingKeys(), 3);
+  const struct {
+    const char* what;
+    int key;
+  } quitKeys[] = {{"Q", 'Q'}, {"q", 'q'}, {"Ctrl+C", ctrlKey('C')}};
+  for (const auto& q : quitKeys) {
+    SCOPED_TRACE(q.what);
+    host.quitRequests = 0;
+    host.noQuit = 1;
+    screen.pushKey(q.key);
+    uiStep(&host, 1);
+    EXPECT_EQ(host.quitRequests, 0);
+    host.noQuit = 0;
+    screen.pushKey(q.key);
+    screen.pushKeys("xyz");
+    uiStep(&host, 1);
+    EXPECT_EQ(host.quitRequests, 1);
+    // The pass stops reading once a quit is requested.
+    EXPECT_EQ(screen.pendingKeys(), 3);
+    while (screen.pendingKeys() > 0) screen.readKey();
+  }
 }
 
 TEST_F(KeyboardPass, ALoneEscapeArrivesInALaterPass) {

@@ -116,6 +116,7 @@ void handleMainKey(effectHost* host, int key) {
     case 'S': openPresetBank(host, 0); break;
     case 'W': writeoutCommand(host); break;
     case 'Q':
+    case ctrlKey('C'):  // raw mode delivers Ctrl+C as a key, not as SIGINT
       // Refused silently while quitting is locked.
       if (!host->noQuit) host->quitRequests = host->quitRequests + 1;
       break;
