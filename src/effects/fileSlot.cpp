@@ -3,13 +3,15 @@
 // little-endian whatever the machine.
 #include "effects/fileSlot.h"
 
+#include <bit>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
 #include <utility>
 
+#include "effects/byteOrder.h"
 #include "effects/oggReader.h"
-#include "effects/wavReader.h"
+#include "effects/wavFile.h"
 
 void oggDecoderDeleter::operator()(oggDecoder* decoder) const { oggClose(decoder); }
 
@@ -75,9 +77,9 @@ bool openOgg(fileSlot* slot) {
   return true;
 }
 
-bool openWav(fileSlot* slot) {
+bool openWav(fileSlot* slot, uint64_t size) {
   wavFormat format;
-  if (!wavReadHeader(slot->file, &format)) return false;
+  if (wavReadHeader(slot->file, size, &format)) return false;
   slot->isAdpcm = format.isAdpcm;
   slot->adpcmBlockAlign = format.blockAlign;
   slot->channels = format.channels;
@@ -111,10 +113,7 @@ bool readSample(fileSlot* slot, double* cell) {
   switch (slot->bits) {
     case 0: {
       if (!readBytes(f, b, 4)) return false;
-      uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-      float value;
-      memcpy(&value, &u, 4);
-      *cell = value;
+      *cell = std::bit_cast<float>(readLe32(b));
       break;
     }
     case 8:
@@ -185,7 +184,7 @@ int fileSlotOpenStream(fileSlot* slot, FILE* file, const char* path, int mode) {
   fseeko(file, 0, SEEK_SET);
   if (mode != kOpenRawFloats) {
     if (hasExtension(path, ".wav")) {
-      if (!openWav(slot)) {
+      if (!openWav(slot, size > 0 ? static_cast<uint64_t>(size) : 0)) {
         fseeko(file, 0, SEEK_SET);
         clearerr(file);
       }
@@ -234,11 +233,8 @@ bool fileSlotReadValue(fileSlot* slot, double* cell) {
 
 bool fileSlotWriteValue(fileSlot* slot, double value) {
   if (!slot->file || slot->slotKind != kSlotWrite) return false;
-  float f = static_cast<float>(value);
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned char b[4];
+  writeLe32(b, std::bit_cast<uint32_t>(static_cast<float>(value)));
   return fwrite(b, 1, 4, slot->file) == 4;
 }
 
