@@ -131,8 +131,6 @@ uint32_t adpcmItems(uint32_t dataSize, int blockAlign, int channels) {
 
 // Why a data file's sample format cannot be read, or nullptr.
 const char* dataFormatProblem(const wavFmt& fmt) {
-  if (fmt.formatTag != kWavPcm && fmt.formatTag != kWavAdpcm) return "not PCM or ADPCM";
-  if (fmt.formatTag == kWavPcm && fmt.bits == 32) return "PCM must have 8, 16 or 24 bits";
   if (fmt.formatTag == kWavExtensible && !fmt.wellFormedExtension) return "malformed extensible fmt chunk";
   if (fmt.formatTag == kWavExtensible && !fmt.standardSubformat) return "unknown extensible sub-format";
   switch (fmt.sampleTag) {
@@ -165,7 +163,6 @@ const char* wavReadHeader(std::FILE* file, uint64_t fileSize, wavFormat* out) {
   if (!readAt(file, layout.fmt.offset, body, want) || !wavParseFmt(body, want, &fmt)) return "malformed fmt chunk";
   if (const char* why = dataFormatProblem(fmt)) return why;
   if (!layout.data.found) return "no data chunk";
-  if (layout.data.offset < layout.fmt.offset) return "data before fmt";
   if (fseeko(file, static_cast<off_t>(layout.data.offset), SEEK_SET) != 0) return "cannot seek to the data";
   out->sampleTag = fmt.sampleTag;
   out->isAdpcm = fmt.sampleTag == kWavAdpcm;
