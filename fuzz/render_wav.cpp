@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/wavStream.h"
+#include "effects/wavFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -9,7 +9,7 @@
 
 #include "app/audioStreamer.h"
 #include "app/ioProcs.h"
-#include "app/wavFile.h"
+#include "effects/wavFile.h"
 
 namespace {
 

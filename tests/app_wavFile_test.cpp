@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wavFile.h"
+#include "effects/wavFile.h"
 
 namespace {
 

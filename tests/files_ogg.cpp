@@ -55,6 +55,7 @@ TEST(FileSlotOgg, FileTheDecoderRejectsIsReadAsRawFloats) {
   fileSlot slot;
   ASSERT_EQ(fileSlotOpen(&slot, dir.path("bad.ogg").c_str(), kOpenDetect), 1);
   EXPECT_EQ(slot.slotKind, kSlotSample);
+  EXPECT_STREQ(slot.openProblem, "not an Ogg Vorbis stream");
   EXPECT_EQ(slot.channels, 0);
   EXPECT_EQ(slot.remaining, 3u);
   std::vector<double> items = readAll(&slot);

@@ -233,13 +233,18 @@ TEST_F(FileRows, OggStreamAvailCountsDownToZero) {
 
 TEST_F(FileRows, RiffIsZeroForFilesThatAreNotWavOrOgg) {
   dataFile("x.raw", bytes().f32(1).b);
-  dataFile("y.wav", bytes().tag("data").u32(4).u32(0).fmt(1, 1, 8000, 2, 16).riff());
-  fx.fileNames = {"x.raw", "y.wav"};
+  dataFile("loops/y.wav", bytes().fmt(1, 1, 8000, 2, 12).tag("data").u32(4).u32(0).riff());
+  fx.fileNames = {"x.raw", "loops/y.wav"};
   for (double index : {0.0, 1.0}) {
+    host.statusText[0] = 0;
     double h = open(index), nch = 4, srate = 4;
     fileRiffRow(&fx, &h, &nch, &srate);
     EXPECT_EQ(nch, 0);
     EXPECT_EQ(srate, 0);
+    // Raw floats by name say nothing; a ".wav" read as raw floats says why.
+    EXPECT_STREQ(host.statusText, index == 0 ? ""
+                                             : "Data file loops/y.wav: PCM must have 8, 16, 24 or 32 bits; "
+                                               "read as raw floats");
   }
 }
 

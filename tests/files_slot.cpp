@@ -90,19 +90,22 @@ TEST(FileSlotPcm, StereoFramesInterleaveAndRewindStartsOver) {
   EXPECT_EQ(first, pcm16(expected[0]));
 }
 
-TEST(FileSlotPcm, ExtensibleHeaderFromSoxIsReadAsRawFloats) {
-  // sox writes 24-bit files with the extensible format tag, which is not
-  // one of the two formats a data file may use.
+TEST(FileSlotPcm, ExtensibleHeaderFromSoxReadsLikeThePlainOne) {
+  // sox writes 24-bit files with the extensible format tag unless told not
+  // to; both headers give the same items.
   scratchDir dir;
   runTool("sox -r 8000 -c 1 -n -b 24 " + dir.path("ext.wav") + " synth 10s sine 440");
-  std::vector<uint8_t> file = readFile(dir.path("ext.wav"));
-  fileSlot slot;
-  ASSERT_EQ(fileSlotOpen(&slot, dir.path("ext.wav").c_str(), kOpenDetect), 1);
-  EXPECT_EQ(slot.bits, 0);
-  EXPECT_EQ(slot.remaining, file.size() / 4);
-  double v = 0;
-  ASSERT_TRUE(fileSlotReadValue(&slot, &v));
-  EXPECT_EQ(v, floatOf(file, 0));
+  runTool("sox " + dir.path("ext.wav") + " -t wavpcm " + dir.path("plain.wav"));
+  ASSERT_EQ(readFile(dir.path("ext.wav"))[20], 0xFE) << "sox wrote no extensible header";
+  fileSlot ext, plain;
+  ASSERT_EQ(fileSlotOpen(&ext, dir.path("ext.wav").c_str(), kOpenDetect), 1);
+  ASSERT_EQ(fileSlotOpen(&plain, dir.path("plain.wav").c_str(), kOpenDetect), 1);
+  EXPECT_EQ(ext.bits, 24);
+  EXPECT_EQ(ext.channels, 1);
+  EXPECT_EQ(ext.sampleRate, 8000);
+  EXPECT_EQ(ext.openProblem, nullptr);
+  EXPECT_EQ(ext.remaining, 10u);
+  EXPECT_EQ(readAll(&ext), readAll(&plain));
 }
 
 struct layoutCase {
@@ -132,11 +135,15 @@ TEST(FileSlotPcm, HandMadeLayouts) {
       {"chunks after the data are read as samples",
        bytes().fmt(1, 1, 8000, 2, 16).tag("data").u32(2).u16(32767).tag("x\0\0\0").riff(), 16, 1,
        {1, 120 / 32767.0, 0}},
-      {"data before fmt", bytes().tag("data").u32(4).raw(twoSamples.b).fmt(1, 1, 8000, 2, 16).riff(), 0, 0, {}},
+      // The items go on into the fmt chunk behind the data, as into any
+      // chunk after it.
+      {"data before fmt", bytes().tag("data").u32(4).raw(twoSamples.b).fmt(1, 1, 8000, 2, 16).riff(), 16, 2,
+       {1, -1, 0x6d66 / 32767.0, 0x2074 / 32767.0, 16 / 32767.0, 0, 1 / 32767.0, 1 / 32767.0, 8000 / 32767.0, 0,
+        16000 / 32767.0, 0, 2 / 32767.0, 16 / 32767.0}},
       {"RIFF that is not WAVE", bytes().fmt(1, 1, 8000, 2, 16).tag("data").u32(4).raw(twoSamples.b).riff("AVI "), 0, 0, {}},
       {"fmt shorter than 16", bytes().tag("fmt ").u32(14).u16(1).u16(1).u32(8000).u32(16000).u16(2)
            .tag("data").u32(4).raw(twoSamples.b).riff(), 0, 0, {}},
-      {"float format", bytes().fmt(3, 1, 8000, 4, 32).tag("data").u32(4).f32(0.5f).riff(), 0, 0, {}},
+      {"float format", bytes().fmt(3, 1, 8000, 4, 32).tag("data").u32(4).f32(0.5f).riff(), 32, 1, {0.5}},
       {"three channels", bytes().fmt(1, 3, 8000, 6, 16).tag("data").u32(6).raw(twoSamples.b).u16(0).riff(), 0, 0, {}},
       {"12-bit PCM", bytes().fmt(1, 1, 8000, 2, 12).tag("data").u32(4).raw(twoSamples.b).riff(), 0, 0, {}},
       {"ADPCM that is not 4-bit", bytes().fmt(2, 1, 8000, 256, 16).tag("data").u32(4).raw(twoSamples.b).riff(), 0, 0, {}},
@@ -152,6 +159,8 @@ TEST(FileSlotPcm, HandMadeLayouts) {
     ASSERT_EQ(fileSlotOpen(&slot, dir.path("odd.Wav").c_str(), kOpenDetect), 1);
     EXPECT_EQ(slot.bits, c.bits);
     std::vector<double> items = readAll(&slot);
+    // A file read as raw floats against its name says why.
+    EXPECT_EQ(slot.openProblem != nullptr, c.bits == 0);
     if (c.bits == 0) {
       EXPECT_EQ(slot.channels, 0);
       EXPECT_EQ(slot.total, c.file.size() / 4);

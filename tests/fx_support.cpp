@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/processBlock.h"
-#include "app/wavFile.h"
+#include "effects/wavFile.h"
 #include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"

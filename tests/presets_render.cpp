@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/render.h"
-#include "app/wavStream.h"
+#include "effects/wavFile.h"
 #include "effects/renderPreset.h"
 
 namespace {

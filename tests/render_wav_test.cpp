@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wavStream.h"
+#include "effects/wavFile.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "app/ioProcs.h"
 #include "app/parseDeviceString.h"
+#include "effects/sampleFormat.h"
 
 audioStreamer_PortAudio::audioStreamer_PortAudio(std::unique_ptr<audioDeviceSet> devices, FILE* consoleIn,
                                                  FILE* consoleOut)
@@ -91,7 +92,7 @@ int audioStreamer_PortAudio::Open(std::string& deviceString, int requestedRate, 
                                   int& bufferSize) {
   srate = requestedRate;
   nch = 2;
-  bps = 33;
+  bps = kSampleFloat;
   bufferCount = 1;
   if (devices_->deviceIds().empty()) {
     std::fprintf(out_, "No PortAudio devices found!\n");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/wavStream.h"
+#include "effects/wavFile.h"
 
 class fileStreamer {
  public:

@@ -5,7 +5,7 @@
 struct effectHost;
 
 // buffer holds interleaved frames in the host's format (srate, nch, bps);
-// size is its length in bytes. The streamer always hands stereo float (bps 33).
+// size is its length in bytes. The streamer always hands stereo float (kSampleFloat).
 void processBlock(effectHost* host, void* buffer, int size);
 // Draws the oscilloscope view when it is on screen and due.
 void scopeTick(effectHost* host, void* buffer, int size);

@@ -149,10 +149,10 @@ void processEffect(effectInstance* fx, unsigned char* chunk, int bytes, std::spa
       if (frames > fit) frames = fit;
     }
     switch (fx->bps) {
-      case 16: sampleLoop<16>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
-      case 24: sampleLoop<24>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
-      case 32: sampleLoop<32>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
-      case 33: sampleLoop<33>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case kSamplePcm16: sampleLoop<kSamplePcm16>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case kSamplePcm24: sampleLoop<kSamplePcm24>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case kSamplePcm32: sampleLoop<kSamplePcm32>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
+      case kSampleFloat: sampleLoop<kSampleFloat>(fx, chunk, frames, fx->nch, workBuf, flags, spl0, spl1); break;
     }
   }
 

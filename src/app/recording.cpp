@@ -12,9 +12,10 @@
 #include <new>
 #include <system_error>
 
-#include "app/recordingHeader.h"
 #include "app/sampleConversion.h"
+#include "effects/byteOrder.h"
 #include "effects/effectHost.h"
+#include "effects/wavFile.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ namespace {
 // how long the disk may stall before frames are lost.
 constexpr int kRingSeconds = 10;
 constexpr std::size_t kMinRing = 64 * 1024;
-
-void putLe16(unsigned char* p, std::uint16_t u) {
-  p[0] = static_cast<unsigned char>(u);
-  p[1] = static_cast<unsigned char>(u >> 8);
-}
-
-void putLe32(unsigned char* p, std::uint32_t u) {
-  putLe16(p, static_cast<std::uint16_t>(u));
-  putLe16(p + 2, static_cast<std::uint16_t>(u >> 16));
-}
 
 void setStatus(effectHost* host, const std::string& text) {
   std::snprintf(host->statusText, sizeof host->statusText, "%s", text.c_str());
@@ -66,26 +57,26 @@ long long writePlaceholder(std::FILE* f, const effectHost* host) {
 }  // namespace
 
 std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out) {
-  if (bps == 33) {
+  if (bps == kSampleFloat) {
     const std::size_t n = bytes / 4;
     for (std::size_t i = 0; i < n; i++) {
       float f;
       std::memcpy(&f, chunk + 4 * i, 4);
-      putLe16(out + 2 * i, static_cast<std::uint16_t>(doubleToPcm16(f)));
+      writeLe16(out + 2 * i, static_cast<std::uint16_t>(doubleToPcm16(f)));
     }
     return n * 2;
   }
-  if ((bps == 16 || bps == 32) && std::endian::native != std::endian::little) {
+  if ((bps == kSamplePcm16 || bps == kSamplePcm32) && std::endian::native != std::endian::little) {
     const std::size_t width = static_cast<std::size_t>(bps / 8);
     for (std::size_t at = 0; at + width <= bytes; at += width) {
       if (width == 2) {
         std::uint16_t s;
         std::memcpy(&s, chunk + at, 2);
-        putLe16(out + at, s);
+        writeLe16(out + at, s);
       } else {
         std::uint32_t s;
         std::memcpy(&s, chunk + at, 4);
-        putLe32(out + at, s);
+        writeLe32(out + at, s);
       }
     }
     return bytes / width * width;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/recordingHeader.h"
+#include "effects/wavFile.h"
 
 struct recordingResult {
   std::uint64_t length = 0;      // bytes in the file, header included

@@ -13,13 +13,16 @@
 #include <cstdint>
 #include <cstring>
 
-// Bytes one sample takes in a buffer (4 for float, bps 33).
+#include "effects/sampleFormat.h"
+
+// Bytes one sample takes in a buffer (4 for kSampleFloat).
 constexpr int bytesPerSample(int bps) { return bps / 8; }
 
 // Only these formats pass samples through the effects; anything else runs
 // @block but leaves the buffer alone.
 constexpr bool sampleFormatProcessed(int bps, int nch) {
-  return (bps == 16 || bps == 24 || bps == 32 || bps == 33) && (nch == 1 || nch == 2);
+  return (bps == kSamplePcm16 || bps == kSamplePcm24 || bps == kSamplePcm32 || bps == kSampleFloat) &&
+         (nch == 1 || nch == 2);
 }
 
 // Round half away from zero: add 0.5 (subtract it when negative), truncate.
@@ -76,10 +79,10 @@ inline void store24(unsigned char* p, int32_t v) {
 // One sample at p in format bps to a double; 0 for a format without rules.
 inline double sampleToDouble(const unsigned char* p, int bps) {
   switch (bps) {
-    case 16: { int16_t s; std::memcpy(&s, p, 2); return pcm16ToDouble(s); }
-    case 24: return pcm24ToDouble(load24(p));
-    case 32: { int32_t s; std::memcpy(&s, p, 4); return pcm32ToDouble(s); }
-    case 33: { float f; std::memcpy(&f, p, 4); return f; }
+    case kSamplePcm16: { int16_t s; std::memcpy(&s, p, 2); return pcm16ToDouble(s); }
+    case kSamplePcm24: return pcm24ToDouble(load24(p));
+    case kSamplePcm32: { int32_t s; std::memcpy(&s, p, 4); return pcm32ToDouble(s); }
+    case kSampleFloat: { float f; std::memcpy(&f, p, 4); return f; }
     default: return 0;
   }
 }
@@ -87,10 +90,10 @@ inline double sampleToDouble(const unsigned char* p, int bps) {
 // A double into one sample at p in format bps; floats are not clamped.
 inline void sampleFromDouble(unsigned char* p, int bps, double x) {
   switch (bps) {
-    case 16: { int16_t s = doubleToPcm16(x); std::memcpy(p, &s, 2); break; }
-    case 24: store24(p, doubleToPcm24(x)); break;
-    case 32: { int32_t s = doubleToPcm32(x); std::memcpy(p, &s, 4); break; }
-    case 33: { float f = static_cast<float>(x); std::memcpy(p, &f, 4); break; }
+    case kSamplePcm16: { int16_t s = doubleToPcm16(x); std::memcpy(p, &s, 2); break; }
+    case kSamplePcm24: store24(p, doubleToPcm24(x)); break;
+    case kSamplePcm32: { int32_t s = doubleToPcm32(x); std::memcpy(p, &s, 4); break; }
+    case kSampleFloat: { float f = static_cast<float>(x); std::memcpy(p, &f, 4); break; }
     default: break;
   }
 }

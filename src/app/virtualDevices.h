@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/audioDevice.h"
-#include "app/wavFile.h"
+#include "effects/wavFile.h"
 
 class virtualDevices : public audioDeviceSet {
  public:

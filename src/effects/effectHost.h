@@ -48,7 +48,7 @@ struct effectHost {
   int redrawPending = 0;
   int srate = 44100;
   int nch = 2;
-  int bps = 16;                   // 16, 24, 32 signed; 33 is 32-bit float
+  int bps = 16;                   // a sampleFormat: 16, 24, 32 signed, or kSampleFloat
   int blockSize = 4096;
   int uiActive = 0;
   int offlineRender = 0;           // "-render": buffers are processed with no interface

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "effects/effectHost.h"
@@ -56,6 +57,19 @@ bool transferItem(fileSlot* slot, double* cell) {
   return true;
 }
 
+// A file that is not what its name says is read as raw floats, which is
+// rarely what the effect wants: the player is told, the way a stopped
+// effect is, through the status line that the interface shows and a render
+// prints. snprintf into the host's line allocates nothing, so this may run
+// in a pending @slider on the audio thread.
+void reportOpenProblem(effectInstance* fx, const fileSlot& slot, const std::string& path) {
+  if (!slot.openProblem) return;
+  const char* name = path.c_str() + fx->host->dataDir.size() + 1;
+  std::snprintf(fx->host->statusText, sizeof fx->host->statusText, "Data file %s: %s; read as raw floats", name,
+                slot.openProblem);
+  fx->host->redrawPending = 1;
+}
+
 }  // namespace
 
 double fileOpenRow(effectInstance* fx, double* a) {
@@ -64,7 +78,9 @@ double fileOpenRow(effectInstance* fx, double* a) {
   if (!dataFileOf(fx, a, &path)) return -1;
   for (int h = kFirstOpenSlot; h <= kLastSlot; ++h) {
     if (fx->files[h].file) continue;
-    return fileSlotOpen(&fx->files[h], path.c_str(), kOpenDetect) ? h : -1;
+    if (!fileSlotOpen(&fx->files[h], path.c_str(), kOpenDetect)) return -1;
+    reportOpenProblem(fx, fx->files[h], path);
+    return h;
   }
   return -1;
 }

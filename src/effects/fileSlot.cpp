@@ -3,13 +3,15 @@
 // little-endian whatever the machine.
 #include "effects/fileSlot.h"
 
+#include <bit>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
 #include <utility>
 
+#include "effects/byteOrder.h"
 #include "effects/oggReader.h"
-#include "effects/wavReader.h"
+#include "effects/wavFile.h"
 
 void oggDecoderDeleter::operator()(oggDecoder* decoder) const { oggClose(decoder); }
 
@@ -21,6 +23,7 @@ fileSlot& fileSlot::operator=(fileSlot&& other) noexcept {
   slotKind = other.slotKind;
   remaining = other.remaining;
   bits = other.bits;
+  sampleTag = other.sampleTag;
   channels = other.channels;
   sampleRate = other.sampleRate;
   isAdpcm = other.isAdpcm;
@@ -32,6 +35,7 @@ fileSlot& fileSlot::operator=(fileSlot&& other) noexcept {
   adpcm = other.adpcm;
   ogg = std::move(other.ogg);
   oggEnded = other.oggEnded;
+  openProblem = other.openProblem;
   fileSlotClose(&other);
   return *this;
 }
@@ -48,6 +52,7 @@ bool hasExtension(const char* path, const char* ext) {
 void resetSlot(fileSlot* slot) {
   slot->slotKind = kSlotSample;
   slot->bits = 0;
+  slot->sampleTag = 0;
   slot->channels = 0;
   slot->sampleRate = 0;
   slot->isAdpcm = 0;
@@ -56,6 +61,7 @@ void resetSlot(fileSlot* slot) {
   slot->dataStart = 0;
   slot->total = 0;
   slot->oggEnded = 0;
+  slot->openProblem = nullptr;
   slot->symbols.clear();
   adpcmReset(&slot->adpcm);
   // The decoder never owns the file, so this cannot close it twice.
@@ -66,7 +72,10 @@ void resetSlot(fileSlot* slot) {
 
 bool openOgg(fileSlot* slot) {
   oggDecoder* decoder = oggOpen(slot->file);
-  if (!decoder) return false;
+  if (!decoder) {
+    slot->openProblem = "not an Ogg Vorbis stream";
+    return false;
+  }
   slot->ogg.reset(decoder);
   slot->channels = oggChannels(decoder);
   slot->sampleRate = oggSampleRate(decoder);
@@ -75,9 +84,11 @@ bool openOgg(fileSlot* slot) {
   return true;
 }
 
-bool openWav(fileSlot* slot) {
+bool openWav(fileSlot* slot, uint64_t size) {
   wavFormat format;
-  if (!wavReadHeader(slot->file, &format)) return false;
+  slot->openProblem = wavReadHeader(slot->file, size, &format);
+  if (slot->openProblem) return false;
+  slot->sampleTag = format.sampleTag;
   slot->isAdpcm = format.isAdpcm;
   slot->adpcmBlockAlign = format.blockAlign;
   slot->channels = format.channels;
@@ -107,32 +118,12 @@ bool readBytes(FILE* f, unsigned char* out, int n) {
 
 bool readSample(fileSlot* slot, double* cell) {
   FILE* f = slot->file;
-  unsigned char b[4];
+  unsigned char b[8];
   switch (slot->bits) {
-    case 0: {
+    case 0:
       if (!readBytes(f, b, 4)) return false;
-      uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-      float value;
-      memcpy(&value, &u, 4);
-      *cell = value;
+      *cell = std::bit_cast<float>(readLe32(b));
       break;
-    }
-    case 8:
-      if (!readBytes(f, b, 1)) return false;
-      *cell = (b[0] - 127.5) * 0.00784313725490196;
-      break;
-    case 16: {
-      if (!readBytes(f, b, 2)) return false;
-      int s = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-      *cell = s < 0 ? s / 32768.0 : s / 32767.0;
-      break;
-    }
-    case 24: {
-      if (!readBytes(f, b, 3)) return false;
-      int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) << 8) >> 8;
-      *cell = v < 0 ? v / 8388608.0 : v / 8388607.0;
-      break;
-    }
     case 4: {
       if (!slot->isAdpcm) return false;
       int s;
@@ -140,6 +131,14 @@ bool readSample(fileSlot* slot, double* cell) {
       *cell = s < 0 ? s / 32768.0 : s / 32767.0;
       break;
     }
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 64:
+      if (!readBytes(f, b, slot->bits / 8)) return false;
+      *cell = wavItemValue(b, slot->sampleTag, slot->bits);
+      break;
     default:
       return false;
   }
@@ -185,7 +184,7 @@ int fileSlotOpenStream(fileSlot* slot, FILE* file, const char* path, int mode) {
   fseeko(file, 0, SEEK_SET);
   if (mode != kOpenRawFloats) {
     if (hasExtension(path, ".wav")) {
-      if (!openWav(slot)) {
+      if (!openWav(slot, size > 0 ? static_cast<uint64_t>(size) : 0)) {
         fseeko(file, 0, SEEK_SET);
         clearerr(file);
       }
@@ -234,11 +233,8 @@ bool fileSlotReadValue(fileSlot* slot, double* cell) {
 
 bool fileSlotWriteValue(fileSlot* slot, double value) {
   if (!slot->file || slot->slotKind != kSlotWrite) return false;
-  float f = static_cast<float>(value);
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned char b[4];
+  writeLe32(b, std::bit_cast<uint32_t>(static_cast<float>(value)));
   return fwrite(b, 1, 4, slot->file) == 4;
 }
 

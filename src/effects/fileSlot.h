@@ -26,7 +26,8 @@ struct oggDecoderDeleter {
 struct fileSlot {
   int slotKind = 0;          // 0 sample, 1 write, 2 text, 3 Ogg Vorbis
   uint32_t remaining = 0;    // items still to read (sample and Ogg kinds)
-  int bits = 0;              // 0 raw floats, else WAV bits (8, 16, 24, 4 ADPCM)
+  int bits = 0;              // 0 raw floats, else WAV bits (8 to 64, 4 ADPCM)
+  int sampleTag = 0;         // a WAV's kWavPcm, kWavFloat or kWavAdpcm
   int channels = 0;
   int sampleRate = 0;
   int isAdpcm = 0;
@@ -38,6 +39,9 @@ struct fileSlot {
   adpcmState adpcm;
   std::unique_ptr<oggDecoder, oggDecoderDeleter> ogg;
   int oggEnded = 0;
+  // Why a ".wav" or ".ogg" file is read as raw floats instead (a constant
+  // text), or nullptr.
+  const char* openProblem = nullptr;
 
   fileSlot() = default;
   fileSlot(const fileSlot&) = delete;
