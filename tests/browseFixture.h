@@ -19,6 +19,7 @@
 #include "ui/memoryScreen.h"
 #include "ui/uiClock.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace browseTest {
@@ -44,6 +45,7 @@ class screenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     hostInit(&host);
+    uiStateOpen(&host);
     std::filesystem::create_directories(root / "effects");
     std::filesystem::create_directories(root / "data");
     std::filesystem::create_directories(root / "presets");
@@ -58,6 +60,7 @@ class screenFixture : public ::testing::Test {
   }
   void TearDown() override {
     setUiClock(nullptr);
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
   }

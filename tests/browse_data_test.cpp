@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
 #include "ui/dataBrowser.h"
-#include "ui/uiMode.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "effects/effectTemplate.h"
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
-#include "ui/uiMode.h"
 
 namespace {
 

@@ -11,11 +11,13 @@
 
 #include "effects/effectHost.h"
 #include "effects/matchSelection.h"
+#include "tests/uiRecordHold.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
 #include "ui/removeDataFile.h"
 #include "ui/removeEffectFile.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ TEST(BrowseList, OptionsAfterTheName) {
 
 TEST(BrowseList, RemovalStaysInsideTheEffectsDirectory) {
   effectHost host;
+  uiRecordHold ui{&host};
   setRootDir(&host, "/r");
   host.effectBrowsePath = "sub/";
   EXPECT_EQ(effectFileToRemove(&host, "chorus"), "/r/effects/sub/chorus");

@@ -17,10 +17,11 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "ui/memoryScreen.h"
 #include "ui/modeHandlers.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "vm/vm.h"
 
 class EditorScreenTest : public ::testing::Test {
@@ -43,6 +44,7 @@ class EditorScreenTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
     hostInit(&host);
+    uiStateOpen(&host);
     setRootDir(&host, root);
     std::filesystem::create_directories(host.effectsDir);
     std::filesystem::create_directories(host.dataDir);
@@ -55,6 +57,7 @@ class EditorScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     host.screen = nullptr;
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
     resetEditorShared();

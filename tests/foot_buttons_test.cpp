@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
 #include "tests/footFixtures.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
 #include "ui/presetSlotSummary.h"
-#include "ui/uiMode.h"
 
 namespace {
 

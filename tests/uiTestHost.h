@@ -16,11 +16,12 @@
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiClock.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace uiTest {
@@ -50,6 +51,7 @@ class uiHost : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     hostInit(&host);
+    uiStateOpen(&host);
     setRootDir(&host, root);
     for (const auto& e : kEffects) {
       const std::filesystem::path file = std::filesystem::path(host.effectsDir) / e[0];
@@ -71,6 +73,7 @@ class uiHost : public ::testing::Test {
   void TearDown() override {
     setUiClock(nullptr);
     host.screen = nullptr;
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
   }

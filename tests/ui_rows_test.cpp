@@ -10,6 +10,7 @@
 #include "app/portaudioDevices.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "tests/uiRecordHold.h"
 #include "ui/effectTitleRows.h"
 #include "ui/keyLegend.h"
 #include "ui/lockWords.h"
@@ -18,6 +19,7 @@
 #include "ui/statusLine.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 #include <portaudio.h>
 
@@ -110,6 +112,7 @@ TEST(KeyLegend, LocksDropWriteoutAndQuit) {
 
 TEST(StatusLine, CutToTheWidthWithCounters) {
   effectHost host;
+  uiRecordHold ui{&host};
   host.colorAttr[6] = attrPair(6);
   host.currentBank = 1;
   host.lastPresetBank = 1;
@@ -141,6 +144,7 @@ TEST(StatusLine, CutToTheWidthWithCounters) {
 
 TEST(SliderLine, NamePartKnobMarkAndCuts) {
   effectHost host;
+  uiRecordHold ui{&host};
   host.sliderColumn = 20;
   effectInstance fx;
   double cell = -16.5;
@@ -176,6 +180,7 @@ TEST(SliderLine, NamePartKnobMarkAndCuts) {
 
 TEST(EffectTitle, TextsAndAttributes) {
   effectHost host;
+  uiRecordHold ui{&host};
   for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
   host.sliderColumn = 20;
   effectInstance a, b;
@@ -207,6 +212,7 @@ TEST(EffectTitle, TextsAndAttributes) {
 
 TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
   effectHost host;
+  uiRecordHold ui{&host};
   struct typeCase {
     int key;
     bool typed;
@@ -234,6 +240,7 @@ TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
 
 TEST(LockWords, ToggleTheLocksWithTheirMessages) {
   effectHost host;
+  uiRecordHold ui{&host};
   struct wordCase {
     const char* typed;
     bool matched;
@@ -258,6 +265,7 @@ TEST(LockWords, ToggleTheLocksWithTheirMessages) {
 
 TEST(StreamFlags, OverflowAndUnderflowAreCountedApart) {
   effectHost host;
+  uiRecordHold ui{&host};
   countStreamFlags(&host, paInputOverflow);
   countStreamFlags(&host, paOutputUnderflow);
   countStreamFlags(&host, paOutputUnderflow | paInputOverflow);

@@ -5,7 +5,9 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "tests/uiRecordHold.h"
 #include "ui/titleLine.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ TEST(TitleLine, FormatDescriptionAndBuffer) {
   };
   for (const auto& c : cases) {
     effectHost host;
+    uiRecordHold ui{&host};
     host.srate = c.srate;
     host.nch = c.nch;
     host.bps = c.bps;
@@ -35,6 +38,7 @@ TEST(TitleLine, FormatDescriptionAndBuffer) {
 
 TEST(TitleLine, LongTextsAreCutAt511Characters) {
   effectHost host;
+  uiRecordHold ui{&host};
   setTitleLine(&host, std::string(600, 'd'), "buf");
   EXPECT_EQ(std::strlen(host.titleText), 511u);
   setTitleLine(&host, std::string(400, 'd'), std::string(100, 'b'));
@@ -44,6 +48,7 @@ TEST(TitleLine, LongTextsAreCutAt511Characters) {
 
 TEST(StatusLine, CountsBankAndLastPreset) {
   effectHost host;
+  uiRecordHold ui{&host};
   EXPECT_EQ(statusLineText(&host), "0 effects active, preset bank J");
   effectInstance a, b, c;
   host.queue = {&a};

@@ -10,8 +10,9 @@
 #include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist) {
   effectInstance* fx = editedEffect(host, ed);

@@ -3,6 +3,7 @@
 #include "editor/helpView.h"
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 namespace {
 

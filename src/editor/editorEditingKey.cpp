@@ -5,6 +5,7 @@
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 namespace {
 

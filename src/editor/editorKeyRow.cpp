@@ -3,6 +3,7 @@
 #include "editor/editorRows.h"
 #include "editor/editorShared.h"
 #include "effects/effectHost.h"
+#include "ui/uiState.h"
 
 screenRow editorKeyRow(const effectEditor* ed) {
   const uiAttr keys = ed->host->colorAttr[1];

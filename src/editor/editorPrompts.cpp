@@ -7,6 +7,7 @@
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 void editorDrawPrompt(effectEditor* ed) {
   terminalScreen* s = ed->host ? ed->host->screen : nullptr;

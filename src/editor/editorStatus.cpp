@@ -5,6 +5,7 @@
 #include "editor/editorScreen.h"
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "editor/editorEdit.h"
 #include "editor/editorRows.h"
 #include "effects/effectHost.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "editor/editorRows.h"
 #include "effects/effectHost.h"
+#include "ui/uiState.h"
 
 screenRow editorTitleRow(const effectEditor* ed, int cols) {
   const std::string prefix = ed->dataFileMode ? "Editing data file: " : "Editing effect: ";

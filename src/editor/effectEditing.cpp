@@ -8,10 +8,11 @@
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 void editorOpenScreen(effectEditor* ed, const char* message) {
   if (ed->host && ed->host->screen) ed->host->screen->erase();

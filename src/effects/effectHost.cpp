@@ -1,7 +1,6 @@
 #include "effects/effectHost.h"
 
 #include "app/recording.h"
-#include "editor/effectEditor.h"
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
 
@@ -47,15 +46,11 @@ void hostDestroy(effectHost* host) {
   // A recording still open gets its final header: a take is never left
   // unreadable because the program ended before W was pressed again.
   stopRecording(host);
-  delete host->editor;  // open when the program quits while editing
-  host->editor = nullptr;
   for (effectInstance* fx : host->queue) {
     destroyEffect(fx);
     delete fx;
   }
   host->queue.clear();
-  host->effectBrowseList.clear();
-  host->dataBrowseList.clear();
   vmReleaseBuiltins();
   host->workBuf = std::vector<double>();
   host->workBufLen = 0;

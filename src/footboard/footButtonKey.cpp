@@ -1,10 +1,10 @@
 #include "footboard/footButtonKey.h"
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
 
 namespace {
 

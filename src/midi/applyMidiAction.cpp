@@ -7,6 +7,7 @@
 #include "effects/effectInstance.h"
 #include "effects/passUnlock.h"
 #include "effects/sliderDef.h"
+#include "effects/uiMode.h"
 #include "footboard/applyKnob.h"
 #include "midi/midiControl.h"
 #include "ui/effectTitleRows.h"
@@ -14,7 +15,6 @@
 #include "ui/mainScreen.h"
 #include "ui/presetBankKeys.h"
 #include "ui/presetKeys.h"
-#include "ui/uiMode.h"
 
 // Which screens let MIDI change what they show. Knob moves and triggers act
 // everywhere, as the footboard's knobs and the editor's trigger buttons do:

@@ -4,10 +4,10 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "midi/applyMidiAction.h"
 #include "midi/midiControl.h"
 #include "midi/translateMidi.h"
-#include "ui/uiMode.h"
 
 namespace {
 

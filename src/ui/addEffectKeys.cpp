@@ -7,6 +7,7 @@
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"
 #include "ui/effectBrowser.h"
@@ -16,7 +17,7 @@
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/matchSelection.h"
+#include "effects/uiMode.h"
 #include "ui/browseList.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

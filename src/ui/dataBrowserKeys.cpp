@@ -6,6 +6,7 @@
 #include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
 #include "ui/mainScreen.h"
@@ -13,7 +14,7 @@
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

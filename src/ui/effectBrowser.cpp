@@ -6,6 +6,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/browseList.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"
 #include "ui/screenRow.h"
@@ -11,7 +12,7 @@
 #include "ui/terminalSize.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 const char kKnobPrompt[] = "Select a knob (1-9, or 0 to remove) to attach to this slider: ";
 

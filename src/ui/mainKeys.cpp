@@ -13,11 +13,12 @@
 #include "ui/nudgeSlider.h"
 #include "ui/presetBank.h"
 #include "ui/presetKeys.h"
-#include "ui/scopeKeys.h"
+#include "ui/scope.h"
 #include "ui/selection.h"
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 #include "ui/valueEntry.h"
 #include "ui/writeoutName.h"
 

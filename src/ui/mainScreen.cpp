@@ -6,6 +6,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "ui/effectTitleRows.h"
 #include "ui/keyLegend.h"
 #include "ui/queueStrip.h"
@@ -13,7 +14,7 @@
 #include "ui/statusLine.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 const char kMovePrompt[] = "Use up/down to move, ESC or ENTER when finished";
 
@@ -124,7 +125,7 @@ void drawFullScreen(effectHost* host, const char* prompt) {
 }  // namespace
 
 void drawMainScreen(effectHost* host, const char* prompt, int slidersOnly) {
-  if (!host->screen) return;
+  if (!host->ui || !host->screen) return;
   if (slidersOnly) {
     const effectInstance* fx = queueAt(host, host->selectedEffect);
     if (fx && fx->selectedSlider >= 0 && fx->selectedSlider < 8)
@@ -139,14 +140,14 @@ void drawMainScreen(effectHost* host, const char* prompt, int slidersOnly) {
 }
 
 void drawStatusLine(effectHost* host) {
-  if (!host->screen || terminalTooSmall(*host->screen)) return;
+  if (!host->ui || !host->screen || terminalTooSmall(*host->screen)) return;
   terminalScreen& s = *host->screen;
   drawScreenRow(s, 0, 0, statusLineRow(host, s.cols()));
   s.parkCursor();
 }
 
 void drawSliderLines(effectHost* host, int index, int mask) {
-  if (!host->screen || terminalTooSmall(*host->screen)) return;
+  if (!host->ui || !host->screen || terminalTooSmall(*host->screen)) return;
   if (index < host->firstVisible || index > host->lastDrawn || host->uiMode != modeMain) return;
   effectInstance* fx = queueAt(host, index);
   if (!fx) return;
@@ -163,7 +164,7 @@ void drawSliderLines(effectHost* host, int index, int mask) {
 }
 
 void drawXrunCounters(effectHost* host) {
-  if (!host->screen || terminalTooSmall(*host->screen)) return;
+  if (!host->ui || !host->screen || terminalTooSmall(*host->screen)) return;
   const auto [overruns, underruns] = readXrunCounts(host);
   if (overruns == static_cast<unsigned>(host->shownOverruns) && underruns == static_cast<unsigned>(host->shownUnderruns))
     return;
@@ -178,7 +179,7 @@ void drawXrunCounters(effectHost* host) {
 
 void scrollToSelection(effectHost* host, int passes, const char* prompt) {
   // Nothing is laid out on a terminal too small to use.
-  if (!host->screen || terminalTooSmall(*host->screen)) return;
+  if (!host->ui || !host->screen || terminalTooSmall(*host->screen)) return;
   for (; passes > 0; passes--) {
     const int top = host->firstVisible;
     int newTop = top;

@@ -4,6 +4,7 @@
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "ui/addEffectKeys.h"
 #include "ui/dataBrowser.h"
 #include "ui/dataBrowserKeys.h"
@@ -19,7 +20,7 @@
 #include "ui/renamePreset.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/valueEntry.h"
 #include "ui/writeoutName.h"
 
@@ -95,7 +96,7 @@ void redrawPromptOverlay(effectHost* host) {
 }
 
 void redrawCurrentScreen(effectHost* host) {
-  if (!host->screen) return;
+  if (!host->ui || !host->screen) return;
   if (terminalTooSmall(*host->screen)) {
     drawTooSmall(*host->screen);
     return;

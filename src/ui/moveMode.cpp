@@ -4,10 +4,11 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectQueue.h"
+#include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include "effects/effectHost.h"
 #include "effects/presetLines.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

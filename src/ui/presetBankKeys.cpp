@@ -9,6 +9,7 @@
 #include "effects/lastPreset.h"
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/gridCursor.h"
 #include "ui/mainScreen.h"
@@ -18,7 +19,7 @@
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

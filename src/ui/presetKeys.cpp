@@ -3,10 +3,11 @@
 #include "effects/effectHost.h"
 #include "effects/lastPreset.h"
 #include "effects/presetLoad.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 screenRow promptRow(const std::string& text, int width, uiAttr attr) {
   screenRow row;

@@ -5,6 +5,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "ui/effectBrowser.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

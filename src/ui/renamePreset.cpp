@@ -8,12 +8,13 @@
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
 #include "effects/presetLines.h"
+#include "effects/uiMode.h"
 #include "ui/presetBank.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

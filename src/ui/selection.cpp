@@ -6,6 +6,7 @@
 #include "effects/effectInstance.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"
+#include "ui/uiState.h"
 
 namespace {
 

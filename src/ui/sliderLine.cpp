@@ -6,6 +6,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "ui/sliderValueText.h"
+#include "ui/uiState.h"
 
 sliderLine sliderLineRow(const effectHost* host, const effectInstance& fx, int k, int cols, uiAttr lineAttr,
                          uiAttr valueAttr) {

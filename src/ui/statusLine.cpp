@@ -7,6 +7,7 @@
 #include "effects/effectHost.h"
 #include "ui/cpuLoadText.h"
 #include "ui/titleLine.h"
+#include "ui/uiState.h"
 
 screenRow statusLineRow(const effectHost* host, int cols) {
   const uiAttr attr = host->colorAttr[6];

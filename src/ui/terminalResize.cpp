@@ -5,9 +5,10 @@
 #include "ui/modeHandlers.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
+#include "ui/uiState.h"
 
 void handleResize(effectHost* host) {
-  if (!host->screen) return;
+  if (!host->ui || !host->screen) return;
   terminalScreen& s = *host->screen;
   // A shown strip keeps its quarter of the width; a hidden one (Tab) stays
   // hidden. A screen too small to use changes nothing until it grows.

@@ -6,6 +6,7 @@
 #include "app/version.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "ui/uiState.h"
 
 void setTitleLine(effectHost* host, const std::string& description, const std::string& bufferText) {
   char* t = host->titleText;

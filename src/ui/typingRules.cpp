@@ -4,6 +4,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 bool isEnterKey(int key) { return key == '\n' || key == '\r'; }
 

@@ -4,6 +4,7 @@
 #include "effects/restoreLastPreset.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 void uiStart(effectHost* host, bool restoreLast) {
   if (restoreLast) restoreLastPreset(host);

@@ -5,6 +5,7 @@
 #include "app/recording.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "footboard/footButtonKey.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
@@ -12,13 +13,13 @@
 #include "ui/escDecoder.h"
 #include "ui/mainScreen.h"
 #include "ui/modeHandlers.h"
-#include "ui/scopeKeys.h"
+#include "ui/scope.h"
 #include "ui/terminalResize.h"
 #include "ui/terminalScreen.h"
 #include "ui/terminalSize.h"
 #include "ui/uiClock.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -109,9 +110,10 @@ void readKeys(effectHost* host) {
 void resetKeyDecoder() { keyDecoder = escDecoder{}; }
 
 void uiStep(effectHost* host, int refresh) {
-  if (!host->uiActive || !host->screen) return;
+  if (!host->uiActive || !host->ui || !host->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
+  if (host->uiMode == modeScope) drawScope(host);
   // The slot digit has been shown long enough (or the pass is the first).
   if (host->footDisplayCountdown < 0) {
     footboardShowBank(host);

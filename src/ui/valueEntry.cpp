@@ -7,6 +7,7 @@
 #include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"
 #include "ui/sliderValueText.h"
@@ -14,7 +15,7 @@
 #include "ui/terminalSize.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 
 #include "app/recording.h"
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/promptRow.h"
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 

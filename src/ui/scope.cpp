@@ -1,8 +1,16 @@
-#include "app/scopeRows.h"
+#include "ui/scope.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "app/sampleConversion.h"
+#include "effects/effectHost.h"
+#include "effects/uiMode.h"
+#include "ui/terminalScreen.h"
+#include "ui/terminalSize.h"
+#include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -12,6 +20,10 @@ int64_t screenRow(double y) {
   if (!(y > -1e15 && y < 1e15)) return INT64_MIN;
   return static_cast<int64_t>(y);
 }
+
+// Kept between pictures: it is reallocated only when the screen size
+// changes, not on every picture.
+std::vector<char> picture;
 
 }  // namespace
 
@@ -51,4 +63,34 @@ std::string scopeRowsText(const unsigned char* buffer, int frames, int bps, int 
   std::string text(static_cast<size_t>(lines) * cols, ' ');
   scopeRows(buffer, frames, bps, nch, lines, cols, text.data());
   return text;
+}
+
+void drawScope(effectHost* host) {
+  scopeCapture& capture = scopeCaptured();
+  if (!capture.fresh) return;
+  capture.fresh = false;
+  terminalScreen* screen = host->ui ? host->ui->screen : nullptr;
+  if (!screen) return;
+  const int lines = screen->lines(), cols = screen->cols();
+  // A terminal too small to use shows only its notice.
+  if (cols < 1 || lines < 1 || terminalTooSmall(*screen)) return;
+  const size_t need = static_cast<size_t>(lines) * cols;
+  if (picture.size() != need) picture.assign(need, ' ');
+  scopeRows(capture.samples.data(), capture.frames, capture.bps, 1, lines, cols, picture.data());
+  // Row r goes to screen line r + 1; the last row falls below the screen.
+  for (int r = 0; r + 1 < lines; r++)
+    screen->put(r + 1, 0, std::string_view(picture.data() + static_cast<size_t>(r) * cols, cols), kAttrPlain);
+}
+
+void startScope(effectHost* host) {
+  host->uiMode = modeScope;
+  scopeCaptured().fresh = false;  // a picture of before the view opened is not shown
+  if (host->ui && host->ui->screen) host->ui->screen->erase();
+}
+
+bool passesThroughScope(int key) {
+  switch (key) {
+    case keyUp: case keyDown: case keyLeft: case keyRight: case 'B': case 'b': return true;
+    default: return (key >= '0' && key <= '9') || isFunctionKey(key);
+  }
 }
