@@ -91,7 +91,7 @@ class ScopeTick : public ::testing::Test {
     host.srate = 48000;
     host.nch = 2;
     host.bps = 16;
-    host.screen = &screen;
+    host.ui->screen = &screen;
   }
   // Picture row r of the sine drawn on a screen of lines x cols.
   static std::string pictureRow(const std::vector<int16_t>& b, int lines, int cols, int r) {
@@ -148,7 +148,7 @@ TEST_F(ScopeTick, FollowsTheScreenSize) {
   scopeTick(&host, b.data(), 128);
   drawScope(&host);
   EXPECT_EQ(screen.cols(), 0);
-  host.screen = nullptr;  // the interface is down: the tick still counts, draws nothing
+  host.ui->screen = nullptr;  // the interface is down: the tick still counts, draws nothing
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);
   drawScope(&host);

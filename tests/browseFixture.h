@@ -51,10 +51,10 @@ class screenFixture : public ::testing::Test {
     std::filesystem::create_directories(root / "presets");
     setRootDir(&host, root.string());
     setAudioFormat(&host, 48000, 2, 33);
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
     host.uiActive = 1;
-    host.screen = &screen;
-    host.sliderColumn = screen.cols() / 4;
+    host.ui->screen = &screen;
+    host.ui->sliderColumn = screen.cols() / 4;
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
   }

@@ -168,14 +168,14 @@ TEST_F(DataBrowserEditing, CtrlEEditsATextFileAndClosingReturnsToTheBrowser) {
   EXPECT_EQ(screen.textAt(0), "Editing data file: " + (root / "data" / "tables" / "a.txt").string());
   press(ctrlKey('Q'));
   EXPECT_EQ(host.uiMode, modeDataBrowser);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(screen.textAt(0), "Browsing: /tables/");
   EXPECT_EQ(screen.textAt(22), "Table: a");
   // A name without a text file opens nothing.
   type("zzz");
   press(ctrlKey('E'));
   EXPECT_EQ(host.uiMode, modeDataBrowser);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
 }
 
 TEST_F(DataBrowserEditing, PlusMakesANewFileFromTheTemplate) {

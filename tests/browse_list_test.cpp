@@ -117,7 +117,7 @@ TEST(BrowseList, RemovalStaysInsideTheEffectsDirectory) {
   effectHost host;
   uiRecordHold ui{&host};
   setRootDir(&host, "/r");
-  host.effectBrowsePath = "sub/";
+  host.ui->effectBrowsePath = "sub/";
   EXPECT_EQ(effectFileToRemove(&host, "chorus"), "/r/effects/sub/chorus");
   EXPECT_EQ(effectFileToRemove(&host, "deeper/fx"), "/r/effects/sub/deeper/fx");
   EXPECT_EQ(effectFileToRemove(&host, "/etc/passwd"), "");

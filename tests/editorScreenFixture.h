@@ -48,15 +48,15 @@ class EditorScreenTest : public ::testing::Test {
     setRootDir(&host, root);
     std::filesystem::create_directories(host.effectsDir);
     std::filesystem::create_directories(host.dataDir);
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-    host.screen = &screen;
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+    host.ui->screen = &screen;
     writeFile(host.effectsDir + "/gain", kGain);
     fx = loadEffect(&host, "gain", nullptr, false, nullptr);
     ASSERT_NE(fx, nullptr);
     host.queue.push_back(fx);
   }
   void TearDown() override {
-    host.screen = nullptr;
+    host.ui->screen = nullptr;
     uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
@@ -81,7 +81,7 @@ class EditorScreenTest : public ::testing::Test {
   std::string row(int r) { return screen.textAt(r); }
   int bottom() { return screen.lines() - 1; }
   std::string message() { return screen.textAt(screen.lines() - 2); }
-  effectEditor* ed() { return host.editor; }
+  effectEditor* ed() { return host.ui->editor; }
 
   std::string root;
   effectHost host;

@@ -89,7 +89,7 @@ class FootButtons : public ::testing::Test {
     setUiClock(footTest::fakeClock);
     footTest::fakeMs = 1000000;
     resetKeyDecoder();
-    host().screen = &screen;
+    host().ui->screen = &screen;
     host().uiActive = 1;
     host().footDisplayCountdown = 0;
     ASSERT_EQ(footboardOpen(pty.name()), 0);
@@ -97,7 +97,7 @@ class FootButtons : public ::testing::Test {
   void TearDown() override {
     footboardClose();
     setUiClock(nullptr);
-    host().screen = nullptr;
+    host().ui->screen = nullptr;
   }
   effectHost& host() { return fixture.host; }
 

@@ -194,7 +194,7 @@ class RecordingTake : public ::testing::Test {
     setRootDir(&host, root);
     setAudioFormat(&host, 44100, 2, 16);
     host.uiActive = 1;
-    host.screen = &screen;
+    host.ui->screen = &screen;
   }
   void TearDown() override {
     uiStateClose(&host);

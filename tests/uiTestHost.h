@@ -62,17 +62,17 @@ class uiHost : public ::testing::Test {
     for (const char* f : {"kick.wav", "snare.wav", "hat.wav"}) std::ofstream(host.dataDir + "/loops/" + f) << "x";
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-    host.screen = &screen;
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+    host.ui->screen = &screen;
     host.uiActive = 1;
     host.currentBank = 0;
-    host.sliderColumn = screen.cols() / 4;
-    std::snprintf(host.titleText, sizeof host.titleText, "%s",
+    host.ui->sliderColumn = screen.cols() / 4;
+    std::snprintf(host.ui->titleText, sizeof host.ui->titleText, "%s",
                   "Quarvelle v0.991 : portaudio file : 48000Hz 2ch (f)32bps : 2048x1 (5ms)");
   }
   void TearDown() override {
     setUiClock(nullptr);
-    host.screen = nullptr;
+    host.ui->screen = nullptr;
     uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);

@@ -67,7 +67,7 @@ class KeyboardPass : public ::testing::Test {
   void SetUp() override {
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
-    host.screen = &screen;
+    host.ui->screen = &screen;
     host.uiActive = 1;
   }
   void TearDown() override { setUiClock(nullptr); }

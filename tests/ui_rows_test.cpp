@@ -113,7 +113,7 @@ TEST(KeyLegend, LocksDropWriteoutAndQuit) {
 TEST(StatusLine, CutToTheWidthWithCounters) {
   effectHost host;
   uiRecordHold ui{&host};
-  host.colorAttr[6] = attrPair(6);
+  host.ui->colorAttr[6] = attrPair(6);
   host.currentBank = 1;
   host.lastPresetBank = 1;
   host.lastPresetSlot = 10;
@@ -145,7 +145,7 @@ TEST(StatusLine, CutToTheWidthWithCounters) {
 TEST(SliderLine, NamePartKnobMarkAndCuts) {
   effectHost host;
   uiRecordHold ui{&host};
-  host.sliderColumn = 20;
+  host.ui->sliderColumn = 20;
   effectInstance fx;
   double cell = -16.5;
   fx.sliders[0].variable = &cell;
@@ -181,8 +181,8 @@ TEST(SliderLine, NamePartKnobMarkAndCuts) {
 TEST(EffectTitle, TextsAndAttributes) {
   effectHost host;
   uiRecordHold ui{&host};
-  for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-  host.sliderColumn = 20;
+  for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+  host.ui->sliderColumn = 20;
   effectInstance a, b;
   a.description = "Echo";
   a.name = "delay/echo";
@@ -204,7 +204,7 @@ TEST(EffectTitle, TextsAndAttributes) {
   EXPECT_EQ(effectTitleRow(&host, 1, 80, false).text(), "2. BYPASSING: " + std::string(37, 'd') + " CPU 25%");
   a.cpuLoad = b.cpuLoad = 0.0099;
   EXPECT_EQ(effectTitleRow(&host, 0, 40, false).text(), "1. Echo");
-  host.sliderColumn = 2;
+  host.ui->sliderColumn = 2;
   EXPECT_EQ(effectTitleRow(&host, 0, 80, false).text(), "1. Echo [delay/echo]");
   EXPECT_EQ(effectTitleRow(&host, 5, 80, false).text(), "");
   host.queue.clear();
@@ -225,11 +225,11 @@ TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
   };
   for (const typeCase& c : cases) {
     EXPECT_EQ(typeIntoLine(&host, c.key), c.typed) << c.key;
-    EXPECT_STREQ(host.inputLine, c.line) << c.key;
+    EXPECT_STREQ(host.ui->inputLine, c.line) << c.key;
   }
   // 119 characters at most.
   for (int i = 0; i < 130; i++) typeIntoLine(&host, 'x');
-  EXPECT_EQ(std::string(host.inputLine), std::string(119, 'x'));
+  EXPECT_EQ(std::string(host.ui->inputLine), std::string(119, 'x'));
 
   struct answerCase {
     int key, answer;

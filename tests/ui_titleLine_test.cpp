@@ -32,7 +32,7 @@ TEST(TitleLine, FormatDescriptionAndBuffer) {
     host.nch = c.nch;
     host.bps = c.bps;
     setTitleLine(&host, c.description, c.buffer);
-    EXPECT_STREQ(host.titleText, c.expect);
+    EXPECT_STREQ(host.ui->titleText, c.expect);
   }
 }
 
@@ -40,10 +40,10 @@ TEST(TitleLine, LongTextsAreCutAt511Characters) {
   effectHost host;
   uiRecordHold ui{&host};
   setTitleLine(&host, std::string(600, 'd'), "buf");
-  EXPECT_EQ(std::strlen(host.titleText), 511u);
+  EXPECT_EQ(std::strlen(host.ui->titleText), 511u);
   setTitleLine(&host, std::string(400, 'd'), std::string(100, 'b'));
-  EXPECT_EQ(std::strlen(host.titleText), 511u);
-  EXPECT_NE(std::string(host.titleText).find(" : 44100Hz 2ch 16bps : bbb"), std::string::npos);
+  EXPECT_EQ(std::strlen(host.ui->titleText), 511u);
+  EXPECT_NE(std::string(host.ui->titleText).find(" : 44100Hz 2ch 16bps : bbb"), std::string::npos);
 }
 
 TEST(StatusLine, CountsBankAndLastPreset) {

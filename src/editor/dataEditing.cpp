@@ -30,13 +30,13 @@ void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist) {
 
 int startDataEditing(effectHost* host, const std::string& path, const std::string* templateText) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
-  if (!fx || host->editor) return -1;
+  if (!fx || host->ui->editor) return -1;
   auto* ed = new effectEditor(fx, host, 1);
   if (editorLoad(ed, path, templateText) != 0 && !templateText) {
     delete ed;
     return -1;
   }
-  host->editor = ed;
+  host->ui->editor = ed;
   selectEditedDataFile(host, ed, templateText != nullptr);
   host->uiMode = modeDataEditor;
   editorOpenScreen(ed, "");
@@ -45,7 +45,7 @@ int startDataEditing(effectHost* host, const std::string& path, const std::strin
 }
 
 int dataEditorKey(effectHost* host, int key) {
-  effectEditor* ed = host->editor;
+  effectEditor* ed = host->ui->editor;
   if (!ed) {
     host->uiMode = modeDataBrowser;
     return kEditorClose;

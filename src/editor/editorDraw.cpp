@@ -7,12 +7,12 @@
 
 namespace {
 
-terminalScreen* screenOf(const effectEditor* ed) { return ed->host ? ed->host->screen : nullptr; }
+terminalScreen* screenOf(const effectEditor* ed) { return ed->host ? ed->host->ui->screen : nullptr; }
 
 void drawBottomRow(effectEditor* ed, terminalScreen& s) {
   if (ed->promptState == editorPrompt::editing) {
     drawScreenRow(s, s.lines() - 1, 0, editorKeyRow(ed));
-    const uiAttr keys = ed->host->colorAttr[1];
+    const uiAttr keys = ed->host->ui->colorAttr[1];
     s.put(s.lines() - 1, s.cols() - kStatusFromRight, editorStatusText(ed), keys);
   } else {
     drawScreenRow(s, s.lines() - 1, 0, editorPromptRow(ed, editorPromptText(ed), editorPromptInput(ed)));

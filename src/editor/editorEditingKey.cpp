@@ -50,9 +50,9 @@ void toggleSelecting(effectEditor* ed) {
 
 void showHelp(effectEditor* ed) {
   ed->promptState = editorPrompt::help;
-  if (ed->host && ed->host->screen) {
-    ed->host->screen->erase();
-    helpDraw(ed->help, *ed->host->screen, ed->host);
+  if (ed->host && ed->host->ui->screen) {
+    ed->host->ui->screen->erase();
+    helpDraw(ed->help, *ed->host->ui->screen, ed->host);
   }
 }
 
@@ -93,7 +93,7 @@ int controlKey(effectEditor* ed, int key) {
     case ctrlKey('L'):
       editorDraw(ed, -1);
       editorStatus(ed, 0);
-      if (ed->host && ed->host->screen) ed->host->screen->repaint();
+      if (ed->host && ed->host->ui->screen) ed->host->ui->screen->repaint();
       return kEditorKeep;
     case ctrlKey('Z'): return afterEdit(ed, editorUndo(ed), false);
     case ctrlKey('Y'): return afterEdit(ed, editorRedo(ed), false);

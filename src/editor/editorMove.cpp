@@ -24,7 +24,7 @@ int plainKey(int key, bool* shifted) {
 }
 
 int screenLines(const effectEditor* ed) {
-  return ed->host && ed->host->screen ? ed->host->screen->lines() : 24;
+  return ed->host && ed->host->ui->screen ? ed->host->ui->screen->lines() : 24;
 }
 
 int lastLine(const effectEditor* ed) { return std::max(0, static_cast<int>(ed->lines.size()) - 1); }

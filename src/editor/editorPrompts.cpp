@@ -10,7 +10,7 @@
 #include "ui/uiState.h"
 
 void editorDrawPrompt(effectEditor* ed) {
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) return;
   const std::string prompt = editorPromptText(ed), typed = editorPromptInput(ed);
   drawScreenRow(*s, s->lines() - 1, 0, editorPromptRow(ed, prompt, typed));
@@ -34,7 +34,7 @@ int editorSavePromptKey(effectEditor* ed, int key) {
 }
 
 int editorHelpKey(effectEditor* ed, int key) {
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) {
     if (key == keyEsc || key == ctrlKey('Q')) ed->promptState = editorPrompt::editing;
     return kEditorKeep;

@@ -38,11 +38,11 @@ bool followCursor(effectEditor* ed, int lines, int cols) {
 
 void editorStatus(effectEditor* ed, int vertical) {
   settleColumn(ed, vertical);
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) return;
   if (followCursor(ed, s->lines(), s->cols())) editorDraw(ed, -1);
   const int col = s->cols() - kStatusFromRight;
-  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->colorAttr[1]);
-  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->colorAttr[1]);
+  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->ui->colorAttr[1]);
+  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->ui->colorAttr[1]);
   s->placeCursor(ed->cursorLine - ed->topLine + 1, ed->cursorCol - ed->hscroll);
 }

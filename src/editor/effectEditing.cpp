@@ -15,7 +15,7 @@
 #include "ui/uiState.h"
 
 void editorOpenScreen(effectEditor* ed, const char* message) {
-  if (ed->host && ed->host->screen) ed->host->screen->erase();
+  if (ed->host && ed->host->ui->screen) ed->host->ui->screen->erase();
   editorDraw(ed, -1);
   editorMessage(ed, message);
   editorStatus(ed, 0);
@@ -27,16 +27,16 @@ effectInstance* editedEffect(effectHost* host, const effectEditor* ed) {
 }
 
 void closeEditor(effectHost* host) {
-  delete host->editor;
-  host->editor = nullptr;
+  delete host->ui->editor;
+  host->ui->editor = nullptr;
   footboardShow(host->footTriggerMode ? '-' : 'A' + host->currentBank);
 }
 
 void startEffectEditing(effectHost* host) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
-  if (!fx || host->editor) return;
+  if (!fx || host->ui->editor) return;
   auto* ed = new effectEditor(fx, host, 0);
-  host->editor = ed;
+  host->ui->editor = ed;
   const int loaded = editorLoad(ed, host->effectsDir + "/" + fx->name, nullptr);
   host->uiMode = modeEffectEditor;
   editorOpenScreen(ed, loaded == 1 ? "Creating new file" : "");
@@ -44,7 +44,7 @@ void startEffectEditing(effectHost* host) {
 }
 
 void handleEffectEditorKey(effectHost* host, int key) {
-  effectEditor* ed = host->editor;
+  effectEditor* ed = host->ui->editor;
   if (!ed) {
     host->uiMode = modeMain;
     drawMainScreen(host, nullptr, 0);

@@ -27,22 +27,22 @@ bool endsWithSlash(const char* line) {
 }
 
 void navigate(effectHost* host) {
-  host->effectBrowsePath = navigateBrowsePath(host->effectBrowsePath, host->inputLine);
-  host->effectBrowseStamp = 0;
-  host->effectBrowseCursor = 0;
+  host->ui->effectBrowsePath = navigateBrowsePath(host->ui->effectBrowsePath, host->ui->inputLine);
+  host->ui->effectBrowseStamp = 0;
+  host->ui->effectBrowseCursor = 0;
   browseEffects(host, 0);
 }
 
 void addTypedEffect(effectHost* host) {
-  const addRequest req = parseAddRequest(host->inputLine);
+  const addRequest req = parseAddRequest(host->ui->inputLine);
   const int length = queueLength(host);
   int position = req.position >= 0 ? req.position : host->selectedEffect;
   if (position < 0) position = 0;
   if (position > length) position = length;
-  if (req.create) host->effectBrowseStamp = 0;
+  if (req.create) host->ui->effectBrowseStamp = 0;
 
   effectInstance* fx = nullptr;
-  if (!req.name.empty()) fx = loadEffect(host, host->effectBrowsePath + req.name, nullptr, req.create, nullptr);
+  if (!req.name.empty()) fx = loadEffect(host, host->ui->effectBrowsePath + req.name, nullptr, req.create, nullptr);
   if (fx) {
     queueInsert(host, position, fx);
     if (req.bypass) fx->bypassed = 1;
@@ -58,26 +58,26 @@ void addTypedEffect(effectHost* host) {
 // Ctrl+D and Delete ask before removing the named file; a create request
 // or a directory names nothing to remove.
 void askRemove(effectHost* host) {
-  const char* line = host->inputLine;
+  const char* line = host->ui->inputLine;
   if (!line[0] || line[0] == '+' || endsWithSlash(line)) return;
   drawPromptRow(host, "Remove effect (y/N)? ");
   host->uiMode = modeRemoveEffectFile;
 }
 
-void echo(effectHost* host) { echoBrowseInput(host, host->promptColumn); }
+void echo(effectHost* host) { echoBrowseInput(host, host->ui->promptColumn); }
 
 }  // namespace
 
 void openAddEffect(effectHost* host) {
   host->uiMode = modeAddEffect;
-  host->inputLine[0] = 0;
+  host->ui->inputLine[0] = 0;
   host->statusText[0] = 0;
   browseEffects(host, 0);
 }
 
 void handleAddEffectKey(effectHost* host, int key) {
   if (isEnterKey(key)) {
-    if (endsWithSlash(host->inputLine)) navigate(host);
+    if (endsWithSlash(host->ui->inputLine)) navigate(host);
     else addTypedEffect(host);
     return;
   }
@@ -88,13 +88,13 @@ void handleAddEffectKey(effectHost* host, int key) {
       return;
     case ctrlKey('L'):
       browseEffects(host, 0);
-      host->screen->repaint();
+      host->ui->screen->repaint();
       return;
     case ctrlKey('N'):
     case '+':
     case keyInsert:
-      std::strcpy(host->inputLine, "+");
-      host->inputPrefilled = 0;
+      std::strcpy(host->ui->inputLine, "+");
+      host->ui->inputPrefilled = 0;
       echo(host);
       return;
     case keyEsc:
@@ -105,11 +105,11 @@ void handleAddEffectKey(effectHost* host, int key) {
     default:
       break;
   }
-  terminalScreen& s = *host->screen;
-  if (moveBrowseCursor(key, host->effectBrowseCursor, static_cast<int>(host->effectBrowseList.size()), s.cols(),
+  terminalScreen& s = *host->ui->screen;
+  if (moveBrowseCursor(key, host->ui->effectBrowseCursor, static_cast<int>(host->ui->effectBrowseList.size()), s.cols(),
                        s.lines())) {
     browseEffects(host, 1);
     return;
   }
-  if (typeIntoBrowser(host, key, &host->inputPrefilled, true)) echo(host);
+  if (typeIntoBrowser(host, key, &host->ui->inputPrefilled, true)) echo(host);
 }

@@ -28,8 +28,8 @@ bool isTextFile(const std::string& entry) {
 std::string dataFooter(const effectHost* host) {
   const sliderDef* slider = selectedFileSlider(host);
   const bool canCreate = slider && !slider->templateText.empty();
-  const std::vector<std::string>& list = host->dataBrowseList;
-  const int cursor = host->dataBrowseCursor;
+  const std::vector<std::string>& list = host->ui->dataBrowseList;
+  const int cursor = host->ui->dataBrowseCursor;
   const bool onText = cursor >= 0 && cursor < static_cast<int>(list.size()) && isTextFile(list[cursor]);
   if (onText)
     return canCreate ? "Ctrl+E to edit data file, Ctrl+N or Insert to create new data file" : "Ctrl+E to edit data file";
@@ -37,8 +37,8 @@ std::string dataFooter(const effectHost* host) {
 }
 
 std::string dataLabel(const effectHost* host) {
-  const size_t n = std::strlen(host->inputLine);
-  if (n > 0 && host->inputLine[n - 1] == '/') return "Navigate to: ";
+  const size_t n = std::strlen(host->ui->inputLine);
+  if (n > 0 && host->ui->inputLine[n - 1] == '/') return "Navigate to: ";
   const sliderDef* slider = selectedFileSlider(host);
   if (slider && !slider->description.empty()) return slider->description + ": ";
   return "Select: ";
@@ -59,27 +59,27 @@ sliderDef* selectedFileSlider(const effectHost* host, effectInstance** fx, int* 
 std::string dataBrowseDirectory(const effectHost* host) {
   std::string dir = host->dataDir;
   if (const sliderDef* s = selectedFileSlider(host)) dir += "/" + s->fileDir;
-  if (!host->dataBrowsePath.empty()) dir += "/" + host->dataBrowsePath;
+  if (!host->ui->dataBrowsePath.empty()) dir += "/" + host->ui->dataBrowsePath;
   return dir;
 }
 
 void browseDataFiles(effectHost* host, int cursorMoved, const std::string& preselect) {
-  std::vector<std::string>& list = host->dataBrowseList;
+  std::vector<std::string>& list = host->ui->dataBrowseList;
   if (!cursorMoved) {
     list.clear();
-    if (!host->dataBrowsePath.empty()) list.push_back("/..");
+    if (!host->ui->dataBrowsePath.empty()) list.push_back("/..");
     listBrowseDirectory(dataBrowseDirectory(host), isDataFileName, list);
     sortBrowseList(list);
   }
   if (!preselect.empty()) {
     const int at = matchSelection(list, preselect);
-    if (at >= 0) host->dataBrowseCursor = at;
+    if (at >= 0) host->ui->dataBrowseCursor = at;
   }
   std::string header = "Browsing: ";
   if (const sliderDef* s = selectedFileSlider(host)) header += "/" + s->fileDir;
-  header += host->dataBrowsePath;
-  const browseView view{&list, &host->dataBrowseCursor, &host->dataBrowseTop, &host->dataPromptColumn,
-                        &host->dataInputPrefilled, true, header, dataFooter, dataLabel};
+  header += host->ui->dataBrowsePath;
+  const browseView view{&list, &host->ui->dataBrowseCursor, &host->ui->dataBrowseTop, &host->ui->dataPromptColumn,
+                        &host->ui->dataInputPrefilled, true, header, dataFooter, dataLabel};
   drawBrowser(host, view, cursorMoved);
 }
 
@@ -93,7 +93,7 @@ void openDataBrowser(effectHost* host) {
       const size_t cut = name.find_last_of("/\\");
       // A name from a hand-edited preset must not lead the browser out of
       // the slider's directory.
-      host->dataBrowsePath = cut == std::string::npos ? std::string() : navigateBrowsePath("", name.substr(0, cut + 1));
+      host->ui->dataBrowsePath = cut == std::string::npos ? std::string() : navigateBrowsePath("", name.substr(0, cut + 1));
       preselect = cut == std::string::npos ? name : name.substr(cut + 1);
     }
   }

@@ -24,8 +24,8 @@ void backToMain(effectHost* host) {
 }
 
 void navigate(effectHost* host) {
-  host->dataBrowsePath = navigateBrowsePath(host->dataBrowsePath, host->inputLine);
-  host->dataBrowseCursor = 0;
+  host->ui->dataBrowsePath = navigateBrowsePath(host->ui->dataBrowsePath, host->ui->inputLine);
+  host->ui->dataBrowseCursor = 0;
   browseDataFiles(host, 0);
 }
 
@@ -37,7 +37,7 @@ void selectDataFile(effectHost* host) {
   int k = 0;
   if (sliderDef* s = selectedFileSlider(host, &fx, &k)) {
     s->listState = 1;
-    s->pendingSelection = host->dataBrowsePath + host->inputLine;
+    s->pendingSelection = host->ui->dataBrowsePath + host->ui->inputLine;
     s->hasPendingSelection = true;
     applySliderChange(fx, 1 << k);
     s->pendingSelection.clear();
@@ -56,17 +56,17 @@ void editDataFile(effectHost* host, const std::string& name, bool create) {
 }
 
 void askRemove(effectHost* host) {
-  const char* line = host->inputLine;
+  const char* line = host->ui->inputLine;
   const size_t n = std::strlen(line);
   if (n == 0 || line[0] == '+' || line[n - 1] == '/') return;
   drawPromptRow(host, "Remove file (y/N)? ");
   host->uiMode = modeRemoveDataFile;
 }
 
-void echo(effectHost* host) { echoBrowseInput(host, host->dataPromptColumn); }
+void echo(effectHost* host) { echoBrowseInput(host, host->ui->dataPromptColumn); }
 
 void enter(effectHost* host) {
-  const std::string line = host->inputLine;
+  const std::string line = host->ui->inputLine;
   if (!line.empty() && line.back() == '/') navigate(host);
   else if (line.size() > 1 && line[0] == '+') editDataFile(host, line.substr(1), true);
   else if (!line.empty()) selectDataFile(host);
@@ -78,7 +78,7 @@ void enter(effectHost* host) {
 std::string dataTextFilePath(const effectHost* host, const std::string& name) {
   std::string path = host->dataDir + "/";
   if (const sliderDef* s = selectedFileSlider(host)) path += s->fileDir;
-  return path + host->dataBrowsePath + name + ".txt";
+  return path + host->ui->dataBrowsePath + name + ".txt";
 }
 
 void handleDataBrowserKey(effectHost* host, int key) {
@@ -88,7 +88,7 @@ void handleDataBrowserKey(effectHost* host, int key) {
   }
   switch (key) {
     case ctrlKey('E'):
-      editDataFile(host, host->inputLine, false);
+      editDataFile(host, host->ui->inputLine, false);
       return;
     case ctrlKey('D'):
     case keyDelete:
@@ -96,13 +96,13 @@ void handleDataBrowserKey(effectHost* host, int key) {
       return;
     case ctrlKey('L'):
       browseDataFiles(host, 0);
-      host->screen->repaint();
+      host->ui->screen->repaint();
       return;
     case ctrlKey('N'):
     case '+':
     case keyInsert:
-      std::strcpy(host->inputLine, "+");
-      host->dataInputPrefilled = 0;
+      std::strcpy(host->ui->inputLine, "+");
+      host->ui->dataInputPrefilled = 0;
       echo(host);
       return;
     case keyEsc:
@@ -111,11 +111,11 @@ void handleDataBrowserKey(effectHost* host, int key) {
     default:
       break;
   }
-  terminalScreen& s = *host->screen;
-  if (moveBrowseCursor(key, host->dataBrowseCursor, static_cast<int>(host->dataBrowseList.size()), s.cols(),
+  terminalScreen& s = *host->ui->screen;
+  if (moveBrowseCursor(key, host->ui->dataBrowseCursor, static_cast<int>(host->ui->dataBrowseList.size()), s.cols(),
                        s.lines())) {
     browseDataFiles(host, 1);
     return;
   }
-  if (typeIntoBrowser(host, key, &host->dataInputPrefilled, false)) echo(host);
+  if (typeIntoBrowser(host, key, &host->ui->dataInputPrefilled, false)) echo(host);
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The directory shown; its modification time tells when the list is stale
 // (a file added or removed in it changes it, in a sub-directory as well).
-std::string shownDirectory(const effectHost* host) { return host->effectsDir + "/" + host->effectBrowsePath; }
+std::string shownDirectory(const effectHost* host) { return host->effectsDir + "/" + host->ui->effectBrowsePath; }
 
 int modificationTime(const std::string& dir) {
   struct stat st;
@@ -21,10 +21,10 @@ int modificationTime(const std::string& dir) {
 }
 
 void readEffectList(effectHost* host, int stamp) {
-  host->effectBrowseStamp = stamp;
-  std::vector<std::string>& list = host->effectBrowseList;
+  host->ui->effectBrowseStamp = stamp;
+  std::vector<std::string>& list = host->ui->effectBrowseList;
   list.clear();
-  if (!host->effectBrowsePath.empty()) list.push_back("/..");
+  if (!host->ui->effectBrowsePath.empty()) list.push_back("/..");
   listBrowseDirectory(shownDirectory(host), nullptr, list);
   sortBrowseList(list);
 }
@@ -34,7 +34,7 @@ std::string effectFooter(const effectHost*) {
 }
 
 std::string effectLabel(const effectHost* host) {
-  const char* line = host->inputLine;
+  const char* line = host->ui->inputLine;
   const size_t n = std::strlen(line);
   if (n > 0 && line[n - 1] == '/') return "Navigate to: ";
   if (line[0] == '+') return "Create new effect: ";
@@ -47,12 +47,12 @@ void browseEffects(effectHost* host, int cursorMoved) {
   if (!cursorMoved) {
     const int stamp = modificationTime(shownDirectory(host));
     // A stamp of 0 forces a reading (after navigating, creating, removing).
-    if (host->effectBrowseList.empty() || host->effectBrowseStamp == 0 || host->effectBrowseStamp < stamp)
+    if (host->ui->effectBrowseList.empty() || host->ui->effectBrowseStamp == 0 || host->ui->effectBrowseStamp < stamp)
       readEffectList(host, stamp);
   }
-  const browseView view{&host->effectBrowseList, &host->effectBrowseCursor, &host->effectBrowseTop,
-                        &host->promptColumn,     &host->inputPrefilled,     false,
-                        "Browsing effects: /" + host->effectBrowsePath,     effectFooter,
+  const browseView view{&host->ui->effectBrowseList, &host->ui->effectBrowseCursor, &host->ui->effectBrowseTop,
+                        &host->ui->promptColumn,     &host->ui->inputPrefilled,     false,
+                        "Browsing effects: /" + host->ui->effectBrowsePath,     effectFooter,
                         effectLabel};
   drawBrowser(host, view, cursorMoved);
 }

@@ -29,9 +29,9 @@ bool sliderExists(const effectInstance& fx, int k) {
 
 uiAttr effectBlockAttr(const effectHost* host, int index, bool moving) {
   const effectInstance* fx = queueAt(host, index);
-  if (moving && index == host->selectedEffect) return host->colorAttr[2];
+  if (moving && index == host->selectedEffect) return host->ui->colorAttr[2];
   if ((fx && fx->bypassed) || host->bypassAll) return kAttrPlain;
-  return host->colorAttr[index % 2 == 0 ? 3 : 4];
+  return host->ui->colorAttr[index % 2 == 0 ? 3 : 4];
 }
 
 screenRow effectTitleRow(const effectHost* host, int index, int cols, bool moving) {
@@ -39,12 +39,12 @@ screenRow effectTitleRow(const effectHost* host, int index, int cols, bool movin
   const effectInstance* fx = queueAt(host, index);
   if (!fx) return row;
   std::string text = std::to_string(index + 1) + ". " + (fx->bypassed ? "BYPASSING: " : "") + fx->description;
-  if (host->sliderColumn < 3) text += " [" + fx->name + "]";
+  if (host->ui->sliderColumn < 3) text += " [" + fx->name + "]";
   // The effect's processor load, when it shows, at the right end.
-  text = rowWithRightText(text, effectLoadText(fx), cols - host->sliderColumn - 1);
+  text = rowWithRightText(text, effectLoadText(fx), cols - host->ui->sliderColumn - 1);
   if (index == host->selectedEffect && !moving && !hasAnySlider(*fx)) {
-    row.add(text, host->colorAttr[5]);
-    row.clearAttr = host->colorAttr[5];
+    row.add(text, host->ui->colorAttr[5]);
+    row.clearAttr = host->ui->colorAttr[5];
   } else {
     const uiAttr b = effectBlockAttr(host, index, moving);
     row.add(text, b | kAttrBold);
@@ -74,7 +74,7 @@ screenRow codeErrorRow(const effectHost* host, const effectInstance& fx, int col
     first = false;
   }
   screenRow row;
-  row.add(cut(text, cols - host->sliderColumn - 1), host->colorAttr[2]);
-  row.clearAttr = host->colorAttr[2];
+  row.add(cut(text, cols - host->ui->sliderColumn - 1), host->ui->colorAttr[2]);
+  row.clearAttr = host->ui->colorAttr[2];
   return row;
 }

@@ -26,19 +26,19 @@ void leaveKnobSelect(effectHost* host) {
 }  // namespace
 
 void drawKnobPrompt(effectHost* host) {
-  terminalScreen* s = host->screen;
+  terminalScreen* s = host->ui->screen;
   if (!s || terminalTooSmall(*s)) return;
   s->clearToEol(s->lines() - 3, 0, kAttrPlain);
   screenRow row;
-  row.add(kKnobPrompt, host->colorAttr[2] | kAttrBold);
-  row.clearAttr = host->colorAttr[2];
+  row.add(kKnobPrompt, host->ui->colorAttr[2] | kAttrBold);
+  row.clearAttr = host->ui->colorAttr[2];
   drawScreenRow(*s, s->lines() - 2, 0, row);
   s->parkCursor();
 }
 
 void startKnobSelect(effectHost* host) {
   host->statusText[0] = 0;
-  host->inputLine[0] = 0;
+  host->ui->inputLine[0] = 0;
   host->uiMode = modeKnobSelect;
   drawKnobPrompt(host);
 }

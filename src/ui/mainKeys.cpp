@@ -35,12 +35,12 @@ void redraw(effectHost* host) { drawMainScreen(host, nullptr, 0); }
 
 // Tab: the queue strip comes and goes.
 void toggleStrip(effectHost* host) {
-  host->sliderColumn = host->sliderColumn == 2 ? host->screen->cols() / 4 : 2;
+  host->ui->sliderColumn = host->ui->sliderColumn == 2 ? host->ui->screen->cols() / 4 : 2;
   redraw(host);
 }
 
 void enterOnSlider(effectHost* host) {
-  host->inputLine[0] = 0;
+  host->ui->inputLine[0] = 0;
   host->statusText[0] = 0;
   if (!hasSelectedSlider(host)) return;
   if (selectedFileSlider(host)) {
@@ -60,7 +60,7 @@ void removeSelected(effectHost* host) {
 
 void goHome(effectHost* host) {
   host->selectedEffect = 0;
-  host->firstVisible = 0;
+  host->ui->firstVisible = 0;
   if (effectInstance* fx = selectedEffect(host)) {
     const int k = firstExistingSlider(*fx);
     if (k >= 0) fx->selectedSlider = k;
@@ -95,7 +95,7 @@ void handleMainKey(effectHost* host, int key) {
     case '\r': enterOnSlider(host); break;
     case ctrlKey('L'):
       redraw(host);
-      host->screen->repaint();
+      host->ui->screen->repaint();
       break;
     case ctrlKey('O'): startScope(host); break;
     case 'B':

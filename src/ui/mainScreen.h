@@ -1,11 +1,11 @@
 // The main screen: status line, queue strip, effect area, message line, key
-// legend or prompt, title line. Every operation draws through host->screen
+// legend or prompt, title line. Every operation draws through host->ui->screen
 // with the host lock held and leaves the cursor parked at the bottom right.
 #pragma once
 
 struct effectHost;
 
-// The prompt of move mode. drawMainScreen knows it (and host->promptText,
+// The prompt of move mode. drawMainScreen knows it (and host->ui->promptText,
 // the value entry's prompt) by its address and then shows the moved effect,
 // or the value being typed, highlighted.
 extern const char kMovePrompt[];

@@ -81,7 +81,7 @@ void handleModeKey(effectHost* host, int key) {
 const char* mainScreenPrompt(effectHost* host) {
   switch (host->uiMode) {
     case modeMove: return kMovePrompt;
-    case modeValueEntry: return host->promptText;
+    case modeValueEntry: return host->ui->promptText;
     default: return nullptr;
   }
 }
@@ -96,15 +96,15 @@ void redrawPromptOverlay(effectHost* host) {
 }
 
 void redrawCurrentScreen(effectHost* host) {
-  if (!host->ui || !host->screen) return;
-  if (terminalTooSmall(*host->screen)) {
-    drawTooSmall(*host->screen);
+  if (!host->ui || !host->ui->screen) return;
+  if (terminalTooSmall(*host->ui->screen)) {
+    drawTooSmall(*host->ui->screen);
     return;
   }
   switch (host->uiMode) {
     case modeScope:
       // The audio side draws the trace again at its next picture.
-      host->screen->erase();
+      host->ui->screen->erase();
       break;
     case modeAddEffect:
       browseEffects(host, 0);
@@ -134,8 +134,8 @@ void redrawCurrentScreen(effectHost* host) {
       break;
     case modeEffectEditor:
     case modeDataEditor:
-      if (host->editor) {
-        editorRedrawAll(host->editor);
+      if (host->ui->editor) {
+        editorRedrawAll(host->ui->editor);
         break;
       }
       [[fallthrough]];

@@ -21,7 +21,7 @@ bool moveDown(effectHost* host) {
 bool moveUp(effectHost* host) {
   if (!queueMoveUp(host, host->selectedEffect)) return false;
   host->selectedEffect--;
-  if (host->selectedEffect < host->firstVisible) host->firstVisible = host->selectedEffect;
+  if (host->selectedEffect < host->ui->firstVisible) host->ui->firstVisible = host->selectedEffect;
   return true;
 }
 
@@ -54,7 +54,7 @@ void handleMoveKey(effectHost* host, int key) {
   switch (key) {
     case keyDown:
     case keyPageDown:
-      if (moveDown(host) && host->selectedEffect > host->lastVisible) host->firstVisible++;
+      if (moveDown(host) && host->selectedEffect > host->ui->lastVisible) host->ui->firstVisible++;
       break;
     case keyUp:
     case keyPageUp:
@@ -66,9 +66,9 @@ void handleMoveKey(effectHost* host, int key) {
       break;
     case keyEnd: {
       // Measured against the screen as it was before the first step.
-      const int lastVisible = host->lastVisible;
+      const int lastVisible = host->ui->lastVisible;
       while (moveDown(host))
-        if (host->selectedEffect > lastVisible) host->firstVisible++;
+        if (host->selectedEffect > lastVisible) host->ui->firstVisible++;
       break;
     }
     default:

@@ -40,9 +40,9 @@ void cancel(effectHost* host, int load) {
 // Up, Down, Page Up, Page Down, Left, Right, Home and End; true when the
 // cells must be drawn again.
 bool moveCursor(effectHost* host, int key) {
-  terminalScreen& s = *host->screen;
+  terminalScreen& s = *host->ui->screen;
   const int c = presetCellColumns(s.cols());
-  return moveGridCursor(key, host->presetCursor, kSlots, c, c * presetCellRowsShown(s.lines()));
+  return moveGridCursor(key, host->ui->presetCursor, kSlots, c, c * presetCellRowsShown(s.lines()));
 }
 
 // F11 and F12: the banks do not wrap round here, unlike on the main screen.
@@ -53,29 +53,29 @@ void changeBank(effectHost* host, int delta, int load) {
 }
 
 void askRemove(effectHost* host, int load) {
-  if (!host->presetSummary[host->presetCursor].used) return;
+  if (!host->ui->presetSummary[host->ui->presetCursor].used) return;
   char question[64];
   std::snprintf(question, sizeof question, "Remove preset in bank %c, slot %d (y/N)? ", bankLetter(host),
-                host->presetCursor + 1);
+                host->ui->presetCursor + 1);
   drawPromptRow(host, question);
   host->uiMode = load ? modeRemovePresetFromLoad : modeRemovePresetFromSave;
 }
 
 void toggleStateSaving(effectHost* host) {
-  const std::string typed = host->inputLine;
-  host->saveStateWithPreset = host->saveStateWithPreset ? 0 : 1;
+  const std::string typed = host->ui->inputLine;
+  host->ui->saveStateWithPreset = host->ui->saveStateWithPreset ? 0 : 1;
   drawPresetBank(host, 1, 0);
-  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+  std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", typed.c_str());
 }
 
 void handleKey(effectHost* host, int key, int load) {
   if (isEnterKey(key)) {
-    usePresetSlot(host, host->presetCursor + 1, load);
+    usePresetSlot(host, host->ui->presetCursor + 1, load);
   } else if (key >= functionKey(1) && key <= functionKey(10)) {
     usePresetSlot(host, key - functionKey(1) + 1, load);
   } else if (key == ctrlKey('L')) {
     drawPresetBank(host, 0, load);
-    host->screen->repaint();
+    host->ui->screen->repaint();
   } else if (key == ctrlKey('T')) {
     if (!load) toggleStateSaving(host);
   } else if (key == keyEsc) {
@@ -87,7 +87,7 @@ void handleKey(effectHost* host, int key, int load) {
   } else if (moveCursor(host, key)) {
     drawPresetBank(host, 1, load);
   } else if (load) {
-    if ((key == 'r' || key == 'R') && host->presetSummary[host->presetCursor].used) startRenamePreset(host);
+    if ((key == 'r' || key == 'R') && host->ui->presetSummary[host->ui->presetCursor].used) startRenamePreset(host);
   } else {
     typeIntoLine(host, key);
   }
@@ -107,7 +107,7 @@ void usePresetSlot(effectHost* host, int n, int load) {
     saveLastPreset(host, bank, n);
     return;
   }
-  const bool saved = presetSave(host, bank, n, host->saveStateWithPreset, host->inputLine);
+  const bool saved = presetSave(host, bank, n, host->ui->saveStateWithPreset, host->ui->inputLine);
   host->uiMode = modeMain;
   drawMainScreen(host, nullptr, 0);
   showBankOrTrigger(host);
@@ -118,16 +118,16 @@ void usePresetSlot(effectHost* host, int n, int load) {
 
 void redrawPresetBankScreen(effectHost* host) {
   const int load = host->uiMode == modePresetLoad;
-  const std::string typed = host->inputLine;
+  const std::string typed = host->ui->inputLine;
   drawPresetBank(host, 0, load);
   if (!load) {
-    std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
-    drawPromptEcho(host, host->presetPromptColumn, host->inputLine);
+    std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", typed.c_str());
+    drawPromptEcho(host, host->ui->presetPromptColumn, host->ui->inputLine);
   }
 }
 
 void handlePresetBankKey(effectHost* host, int key) {
   const int load = host->uiMode == modePresetLoad;
   handleKey(host, key, load);
-  if (host->uiMode == modePresetSave) drawPromptEcho(host, host->presetPromptColumn, host->inputLine);
+  if (host->uiMode == modePresetSave) drawPromptEcho(host, host->ui->presetPromptColumn, host->ui->inputLine);
 }

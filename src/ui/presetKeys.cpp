@@ -19,7 +19,7 @@ int oneSecondOfAudio(const effectHost* host) { return host->nch * (host->bps / 8
 
 void loadPresetSlot(effectHost* host, int n) {
   host->selectedEffect = 0;
-  host->firstVisible = 0;
+  host->ui->firstVisible = 0;
   presetLoad(host, host->currentBank, n);
   drawMainScreen(host, nullptr, 0);
   scrollToSelection(host, 3);

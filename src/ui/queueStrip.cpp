@@ -22,7 +22,7 @@ int queueStripFirst(const effectHost* host, int lines) {
 }
 
 screenRow queueStripRow(const effectHost* host, int r, int lines) {
-  const int width = host->sliderColumn;
+  const int width = host->ui->sliderColumn;
   screenRow row;
   row.clearRest = false;
   if (width < 1) return row;
@@ -32,7 +32,7 @@ screenRow queueStripRow(const effectHost* host, int r, int lines) {
     text = host->bypassAll ? "Bypassed queue:" : "Effect queue:";
     text.resize(static_cast<size_t>(std::min(width, 500)), ' ');
     text.resize(std::min(text.size(), static_cast<size_t>(width - 1)));
-    attr = (host->bypassAll ? host->colorAttr[6] : host->colorAttr[1]) | kAttrBold;
+    attr = (host->bypassAll ? host->ui->colorAttr[6] : host->ui->colorAttr[1]) | kAttrBold;
   } else {
     const int first = queueStripFirst(host, lines);
     const int index = first + r - 2;
@@ -41,7 +41,7 @@ screenRow queueStripRow(const effectHost* host, int r, int lines) {
       text = std::string(12, '^').substr(0, room);
     } else if (const effectInstance* fx = queueAt(host, index)) {
       text = fileNameOf(fx->name).substr(0, room);
-      if (index == host->selectedEffect) attr = host->colorAttr[2];
+      if (index == host->selectedEffect) attr = host->ui->colorAttr[2];
     }
   }
   row.add(text, attr);

@@ -9,6 +9,6 @@ struct effectHost;
 
 // The first queue index the strip shows on a screen of `lines` rows.
 int queueStripFirst(const effectHost* host, int lines);
-// Strip row r (1 to lines - 3) as host->sliderColumn cells ending in a
+// Strip row r (1 to lines - 3) as host->ui->sliderColumn cells ending in a
 // bold "|"; only meaningful when sliderColumn is 3 or more.
 screenRow queueStripRow(const effectHost* host, int r, int lines);

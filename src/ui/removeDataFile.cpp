@@ -23,11 +23,11 @@ bool names(const std::string& entry, const std::string& typed) {
 
 // Removes the entry at index; false when the file system refused.
 bool removeEntry(effectHost* host, int index, std::string* preselect) {
-  const std::vector<std::string>& list = host->dataBrowseList;
+  const std::vector<std::string>& list = host->ui->dataBrowseList;
   sliderDef* slider = selectedFileSlider(host);
   std::string path = host->dataDir + "/";
   if (slider) path += slider->fileDir;
-  path += host->dataBrowsePath + list[index];
+  path += host->ui->dataBrowsePath + list[index];
   if (unlink(path.c_str()) != 0) return false;
   if (slider) slider->listState = 1;  // its directory changed
   if (list.size() >= 2) *preselect = index == 0 ? list[1] : list[index - 1];
@@ -37,9 +37,9 @@ bool removeEntry(effectHost* host, int index, std::string* preselect) {
 }  // namespace
 
 void drawRemoveDataFileScreen(effectHost* host) {
-  const std::string typed = host->inputLine;
+  const std::string typed = host->ui->inputLine;
   browseDataFiles(host, 0);
-  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+  std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", typed.c_str());
   drawPromptRow(host, "Remove file (y/N)? ");
 }
 
@@ -53,20 +53,20 @@ int dataEntryToRemove(const std::vector<std::string>& list, int cursor, const st
 void handleRemoveDataFileKey(effectHost* host, int key) {
   if (key == ctrlKey('L')) {
     drawPromptRow(host, "Remove file (y/N)? ");
-    host->screen->repaint();
+    host->ui->screen->repaint();
     return;
   }
   const int answer = yesNoAnswer(key);
   if (answer < 0) return;
   std::string preselect;
   if (answer == 1) {
-    const int index = dataEntryToRemove(host->dataBrowseList, host->dataBrowseCursor, host->inputLine);
+    const int index = dataEntryToRemove(host->ui->dataBrowseList, host->ui->dataBrowseCursor, host->ui->inputLine);
     if (index >= 0 && !removeEntry(host, index, &preselect)) {
       drawPromptRow(host, "Error removing file (if it is active it may not be deletable)!");
       host->uiMode = modeDataBrowser;
       return;
     }
-    host->inputLine[0] = 0;
+    host->ui->inputLine[0] = 0;
   }
   host->uiMode = modeDataBrowser;
   browseDataFiles(host, 0, preselect);

@@ -31,34 +31,34 @@ bool climbs(const std::string& name) {
 
 std::string effectFileToRemove(const effectHost* host, const std::string& name) {
   if (climbs(name)) return "";
-  return host->effectsDir + "/" + host->effectBrowsePath + name;
+  return host->effectsDir + "/" + host->ui->effectBrowsePath + name;
 }
 
 void drawRemoveEffectFileScreen(effectHost* host) {
   // The browser fills the prompt with the highlighted name; the question is
   // about the name that was typed.
-  const std::string typed = host->inputLine;
+  const std::string typed = host->ui->inputLine;
   browseEffects(host, 0);
-  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+  std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", typed.c_str());
   drawPromptRow(host, "Remove effect (y/N)? ");
 }
 
 void handleRemoveEffectFileKey(effectHost* host, int key) {
   if (key == ctrlKey('L')) {
     drawRemoveEffectFileScreen(host);
-    host->screen->repaint();
+    host->ui->screen->repaint();
     return;
   }
   const int answer = yesNoAnswer(key);
   if (answer < 0) return;
   if (answer == 1) {
-    std::string name = host->inputLine;
+    std::string name = host->ui->inputLine;
     name = name.substr(0, name.find(':'));
     const std::string path = name.empty() ? std::string() : effectFileToRemove(host, name);
     // A failed removal is not reported: the list shows what is left.
     if (!path.empty()) unlink(path.c_str());
-    host->effectBrowseStamp = 0;
-    host->inputLine[0] = 0;
+    host->ui->effectBrowseStamp = 0;
+    host->ui->inputLine[0] = 0;
   }
   host->uiMode = modeAddEffect;
   browseEffects(host, 0);

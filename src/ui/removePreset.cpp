@@ -29,7 +29,7 @@ bool belongsToSlot(const char* name, const char* slotName) {
 void drawQuestion(effectHost* host) {
   char question[64];
   std::snprintf(question, sizeof question, "Remove preset in bank %c, slot %d (y/N)? ", 'A' + host->currentBank,
-                host->presetCursor + 1);
+                host->ui->presetCursor + 1);
   drawPromptRow(host, question);
 }
 
@@ -56,12 +56,12 @@ void handleRemovePresetKey(effectHost* host, int key) {
   const int load = host->uiMode == modeRemovePresetFromLoad;
   if (key == ctrlKey('L')) {
     drawRemovePresetScreen(host);
-    host->screen->repaint();
+    host->ui->screen->repaint();
     return;
   }
   const int answer = yesNoAnswer(key);
   if (answer < 0) return;
-  if (answer == 1) removePresetFiles(presetBankDir(host, host->currentBank), host->presetCursor + 1);
+  if (answer == 1) removePresetFiles(presetBankDir(host, host->currentBank), host->ui->presetCursor + 1);
   host->uiMode = load ? modePresetLoad : modePresetSave;
   drawPresetBank(host, 0, load);
 }

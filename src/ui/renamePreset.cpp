@@ -23,11 +23,11 @@ constexpr size_t kInputMax = 119;
 std::string promptText(const effectHost* host) {
   char text[64];
   std::snprintf(text, sizeof text, "Enter new preset description for %c%d: ", 'A' + host->currentBank,
-                host->presetCursor + 1);
+                host->ui->presetCursor + 1);
   return text;
 }
 
-void drawRenamePrompt(effectHost* host) { drawPromptRow(host, promptText(host) + host->inputLine); }
+void drawRenamePrompt(effectHost* host) { drawPromptRow(host, promptText(host) + host->ui->inputLine); }
 
 void backToLoadScreen(effectHost* host) {
   host->uiMode = modePresetLoad;
@@ -59,35 +59,35 @@ bool renamePresetFile(const std::string& path, const std::string& description) {
 }
 
 void startRenamePreset(effectHost* host) {
-  const presetSlotSummary& s = host->presetSummary[host->presetCursor];
+  const presetSlotSummary& s = host->ui->presetSummary[host->ui->presetCursor];
   const std::string start = s.description == "unnamed" ? std::string() : s.description.substr(0, kInputMax);
-  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", start.c_str());
+  std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", start.c_str());
   drawRenamePrompt(host);
   host->uiMode = modeRenamePreset;
 }
 
 void drawRenamePresetScreen(effectHost* host) {
   // The cells offer the old description; what is being typed stays.
-  const std::string typed = host->inputLine;
+  const std::string typed = host->ui->inputLine;
   drawPresetBank(host, 0, 1);
-  std::snprintf(host->inputLine, sizeof host->inputLine, "%s", typed.c_str());
+  std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", typed.c_str());
   drawRenamePrompt(host);
 }
 
 void handleRenamePresetKey(effectHost* host, int key) {
   if (isEnterKey(key)) {
-    renamePresetFile(presetFilePath(host, host->currentBank, host->presetCursor + 1), host->inputLine);
+    renamePresetFile(presetFilePath(host, host->currentBank, host->ui->presetCursor + 1), host->ui->inputLine);
     backToLoadScreen(host);
     return;
   }
   if (key == ctrlKey('L')) {
     drawRenamePresetScreen(host);
-    host->screen->repaint();
+    host->ui->screen->repaint();
   } else if (key == keyEsc) {
     backToLoadScreen(host);
     return;
   } else {
     typeIntoLine(host, key);
   }
-  drawPromptEcho(host, static_cast<int>(promptText(host).size()), host->inputLine);
+  drawPromptEcho(host, static_cast<int>(promptText(host).size()), host->ui->inputLine);
 }

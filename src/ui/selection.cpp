@@ -51,19 +51,19 @@ void selectNext(effectHost* host, int byEffect) {
   if (!byEffect && stepWithinEffect(host, 1)) return;
   if (host->selectedEffect < queueLength(host) - 1) {
     host->selectedEffect++;
-    if (host->selectedEffect > host->lastVisible) host->firstVisible++;
+    if (host->selectedEffect > host->ui->lastVisible) host->ui->firstVisible++;
     if (!byEffect) selectSliderIn(host, firstExistingSlider(*queueAt(host, host->selectedEffect)));
     drawMainScreen(host, nullptr, 0);
   }
-  if (host->selectedEffect <= host->lastVisible) return;
+  if (host->selectedEffect <= host->ui->lastVisible) return;
   // The new effect does not fit below the others: scroll a line of effects
   // at a time, and at last put it at the top.
-  for (int tries = 0; tries < 2 && host->firstVisible < host->selectedEffect; tries++) {
-    host->firstVisible++;
+  for (int tries = 0; tries < 2 && host->ui->firstVisible < host->selectedEffect; tries++) {
+    host->ui->firstVisible++;
     drawMainScreen(host, nullptr, 0);
-    if (host->selectedEffect <= host->lastVisible) return;
+    if (host->selectedEffect <= host->ui->lastVisible) return;
   }
-  host->firstVisible = host->selectedEffect;
+  host->ui->firstVisible = host->selectedEffect;
   drawMainScreen(host, nullptr, 0);
 }
 
@@ -71,7 +71,7 @@ void selectPrevious(effectHost* host, int byEffect) {
   if (!byEffect && stepWithinEffect(host, -1)) return;
   if (host->selectedEffect <= 0) return;
   host->selectedEffect--;
-  if (host->selectedEffect < host->firstVisible) host->firstVisible = host->selectedEffect;
+  if (host->selectedEffect < host->ui->firstVisible) host->ui->firstVisible = host->selectedEffect;
   if (!byEffect) selectSliderIn(host, lastExistingSlider(*queueAt(host, host->selectedEffect)));
   drawMainScreen(host, nullptr, 0);
 }

@@ -8,7 +8,7 @@ struct effectHost;
 struct effectInstance;
 
 struct sliderLine {
-  screenRow row;        // drawn from column host->sliderColumn
+  screenRow row;        // drawn from column host->ui->sliderColumn
   int nameLength = 0;   // the value text starts this far into the line
 };
 

@@ -10,7 +10,7 @@
 #include "ui/uiState.h"
 
 screenRow statusLineRow(const effectHost* host, int cols) {
-  const uiAttr attr = host->colorAttr[6];
+  const uiAttr attr = host->ui->colorAttr[6];
   screenRow row;
   // The queue's processor load sits at the right end, left of the overrun
   // and underrun counters when they are shown (those are drawn apart, as

@@ -9,8 +9,8 @@
 #include "ui/uiState.h"
 
 void setTitleLine(effectHost* host, const std::string& description, const std::string& bufferText) {
-  char* t = host->titleText;
-  const size_t size = sizeof host->titleText;
+  char* t = host->ui->titleText;
+  const size_t size = sizeof host->ui->titleText;
   int n = std::snprintf(t, size, "Quarvelle v%s%s%s", quarvelleVersion(), description.empty() ? "" : " : ",
                         description.c_str());
   if (n < 0) n = 0;

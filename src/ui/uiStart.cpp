@@ -8,7 +8,7 @@
 
 void uiStart(effectHost* host, bool restoreLast) {
   if (restoreLast) restoreLastPreset(host);
-  host->sliderColumn = host->screen->cols() / 4;
+  host->ui->sliderColumn = host->ui->screen->cols() / 4;
   drawMainScreen(host, nullptr, 0);
   scrollToSelection(host, 3);
   // The first pass puts the bank letter on the footboard display.

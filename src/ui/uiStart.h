@@ -4,6 +4,6 @@
 
 struct effectHost;
 
-// Runs with the host lock held and host->screen set. restoreLastPreset
+// Runs with the host lock held and host->ui->screen set. restoreLastPreset
 // false keeps the queue the command line set up.
 void uiStart(effectHost* host, bool restoreLastPreset);

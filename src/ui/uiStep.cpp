@@ -32,7 +32,7 @@ constexpr int kKeysPerPass = 16;
 constexpr int kRefreshPasses = 6;
 
 // The next key from the terminal as it came, or kNoKey when none waits.
-int readRawKey(effectHost* host) { return host->screen->readKey(); }
+int readRawKey(effectHost* host) { return host->ui->screen->readKey(); }
 
 // The next key to act on, or kNoKey when the pass should stop reading.
 int nextKey(effectHost* host) {
@@ -55,10 +55,10 @@ void redrawChangedSliders(effectHost* host) {
 }
 
 void refreshFromAudio(effectHost* host) {
-  if (--host->refreshDivider > 0) return;
+  if (--host->ui->refreshDivider > 0) return;
   // More than 40 ms of audio since the last pass: the interface lags.
   const bool lagging = host->refreshCountdown < -3 * host->bytesPer10ms;
-  host->refreshDivider = lagging ? 0 : kRefreshPasses;
+  host->ui->refreshDivider = lagging ? 0 : kRefreshPasses;
   if (host->uiMode == modeMain) redrawChangedSliders(host);
   if (host->redrawPending) {
     if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
@@ -71,11 +71,11 @@ void refreshFromAudio(effectHost* host) {
 void refreshLoadTexts(effectHost* host) {
   if (host->uiMode != modeMain) return;
   const std::int64_t now = uiNowMs();
-  if (now >= host->loadTextsCheckedMs && now - host->loadTextsCheckedMs < 500) return;
-  host->loadTextsCheckedMs = now;
+  if (now >= host->ui->loadTextsCheckedMs && now - host->ui->loadTextsCheckedMs < 500) return;
+  host->ui->loadTextsCheckedMs = now;
   std::string texts = loadTextsSignature(host);
-  if (texts == host->shownLoadTexts) return;
-  host->shownLoadTexts = std::move(texts);
+  if (texts == host->ui->shownLoadTexts) return;
+  host->ui->shownLoadTexts = std::move(texts);
   drawMainScreen(host, nullptr, 0);
 }
 
@@ -85,7 +85,7 @@ void handleKey(effectHost* host, int key) {
     return;
   }
   // Nothing on screen to act on: keys are dropped until the terminal grows.
-  if (terminalTooSmall(*host->screen)) {
+  if (terminalTooSmall(*host->ui->screen)) {
     if (key == ctrlKey('L')) redrawCurrentScreen(host);
     return;
   }
@@ -110,7 +110,7 @@ void readKeys(effectHost* host) {
 void resetKeyDecoder() { keyDecoder = escDecoder{}; }
 
 void uiStep(effectHost* host, int refresh) {
-  if (!host->uiActive || !host->ui || !host->screen) return;
+  if (!host->uiActive || !host->ui || !host->ui->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
   if (host->uiMode == modeScope) drawScope(host);

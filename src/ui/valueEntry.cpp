@@ -30,10 +30,10 @@ sliderDef* selectedSlider(effectHost* host, effectInstance** owner) {
 void storeTypedValue(effectHost* host) {
   effectInstance* fx = nullptr;
   sliderDef* s = selectedSlider(host, &fx);
-  if (!host->inputLine[0] || !s) return;
+  if (!host->ui->inputLine[0] || !s) return;
   double value = 0;
   // No clamping: a typed value may leave the slider's range on purpose.
-  if (s->variable && std::sscanf(host->inputLine, "%lf", &value) == 1) *s->variable = value;
+  if (s->variable && std::sscanf(host->ui->inputLine, "%lf", &value) == 1) *s->variable = value;
   applySliderChange(fx, 1 << fx->selectedSlider);
 }
 
@@ -48,12 +48,12 @@ void startValueEntry(effectHost* host) {
   effectInstance* fx = nullptr;
   const sliderDef* s = selectedSlider(host, &fx);
   if (!s) return;
-  std::snprintf(host->promptText, sizeof host->promptText,
+  std::snprintf(host->ui->promptText, sizeof host->ui->promptText,
                 "Enter a new value (range: %s..%s), ESC to abort, ENTER to save", formatRangeBound(s->min).c_str(),
                 formatRangeBound(s->max).c_str());
-  host->inputLine[0] = 0;
+  host->ui->inputLine[0] = 0;
   host->uiMode = modeValueEntry;
-  drawMainScreen(host, host->promptText, 0);
+  drawMainScreen(host, host->ui->promptText, 0);
 }
 
 void handleValueEntryKey(effectHost* host, int key) {
@@ -74,15 +74,15 @@ void handleValueEntryKey(effectHost* host, int key) {
 }
 
 void echoValueEntry(effectHost* host) {
-  terminalScreen* s = host->screen;
+  terminalScreen* s = host->ui->screen;
   // Nothing to echo into while the slider is off screen.
-  if (!s || terminalTooSmall(*s) || host->valueRow <= 0) return;
+  if (!s || terminalTooSmall(*s) || host->ui->valueRow <= 0) return;
   effectInstance* fx = nullptr;
-  std::string text = host->inputLine;
+  std::string text = host->ui->inputLine;
   if (text.empty() && selectedSlider(host, &fx)) text = formatSliderValue(fx, fx->selectedSlider);
-  const int room = s->cols() - host->valueCol - 1;
+  const int room = s->cols() - host->ui->valueCol - 1;
   text.resize(std::min(text.size(), static_cast<size_t>(std::max(room, 0))));
-  s->put(host->valueRow, host->valueCol, text, host->colorAttr[2]);
-  s->clearToEol(host->valueRow, host->valueCol + static_cast<int>(text.size()), host->colorAttr[5]);
+  s->put(host->ui->valueRow, host->ui->valueCol, text, host->ui->colorAttr[2]);
+  s->clearToEol(host->ui->valueRow, host->ui->valueCol + static_cast<int>(text.size()), host->ui->colorAttr[5]);
   s->parkCursor();
 }

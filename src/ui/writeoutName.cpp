@@ -23,9 +23,9 @@ void backToMain(effectHost* host) {
 }
 
 void drawPrompt(effectHost* host) {
-  terminalScreen& s = *host->screen;
+  terminalScreen& s = *host->ui->screen;
   s.clearToEol(s.lines() - 3, 0, kAttrPlain);
-  const uiAttr attr = host->colorAttr[2];
+  const uiAttr attr = host->ui->colorAttr[2];
   screenRow row;
   row.add(kPrompt, attr | kAttrBold);
   row.clearAttr = attr;
@@ -33,7 +33,7 @@ void drawPrompt(effectHost* host) {
   s.parkCursor();
 }
 
-void echo(effectHost* host) { drawPromptEcho(host, static_cast<int>(kPrompt.size()), host->inputLine); }
+void echo(effectHost* host) { drawPromptEcho(host, static_cast<int>(kPrompt.size()), host->ui->inputLine); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void writeoutCommand(effectHost* host) {
   }
   host->statusText[0] = 0;
   drawPrompt(host);
-  host->inputLine[0] = 0;
+  host->ui->inputLine[0] = 0;
   host->uiMode = modeWriteoutName;
 }
 
@@ -58,7 +58,7 @@ void drawWriteoutNameScreen(effectHost* host) {
 
 void handleWriteoutNameKey(effectHost* host, int key) {
   if (isEnterKey(key)) {
-    startRecording(host, host->inputLine);
+    startRecording(host, host->ui->inputLine);
     backToMain(host);
     return;
   }
