@@ -17,7 +17,7 @@
 #include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
 #include "ui/uiState.h"
 #include "ui/uiStep.h"

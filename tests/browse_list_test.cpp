@@ -12,11 +12,9 @@
 #include "effects/effectHost.h"
 #include "effects/matchSelection.h"
 #include "tests/uiRecordHold.h"
-#include "ui/addRequest.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
-#include "ui/removeDataFile.h"
-#include "ui/removeEffectFile.h"
+#include "ui/effectBrowser.h"
 #include "ui/uiState.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "effects/loadEffect.h"
 #include "effects/uiMode.h"
 #include "ui/memoryScreen.h"
-#include "ui/modeHandlers.h"
 #include "ui/uiKey.h"
 #include "ui/uiState.h"
+#include "ui/uiStep.h"
 #include "vm/vm.h"
 
 class EditorScreenTest : public ::testing::Test {

@@ -29,7 +29,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiState.h"
 #include "vm/vm.h"
 

@@ -10,7 +10,7 @@
 
 #include "effects/uiMode.h"
 #include "tests/browseFixture.h"
-#include "ui/presetSlotSummary.h"
+#include "ui/presetBank.h"
 
 namespace {
 

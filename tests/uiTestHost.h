@@ -19,7 +19,7 @@
 #include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
 #include "ui/uiState.h"
 #include "ui/uiStep.h"

@@ -11,7 +11,7 @@
 #include "tests/uiRecordHold.h"
 #include "ui/escDecoder.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
 #include "ui/uiState.h"
 #include "ui/uiStep.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/uiTestHost.h"
-#include "ui/terminalSize.h"
+#include "ui/terminal.h"
 
 namespace {
 

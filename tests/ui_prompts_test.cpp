@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/uiTestHost.h"
-#include "ui/knobSelect.h"
+#include "ui/mainPrompts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "tests/uiRecordHold.h"
-#include "ui/titleLine.h"
+#include "ui/mainScreen.h"
 #include "ui/uiState.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "effects/watchdog.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
+#include "ui/mainScreen.h"
 #include "ui/terminalUi.h"
-#include "ui/titleLine.h"
 #include "ui/uiStep.h"
 #include "vm/memory.h"
 

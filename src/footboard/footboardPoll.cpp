@@ -4,7 +4,7 @@
 #include "footboard/footProtocol.h"
 #include "footboard/footboard.h"
 #include "footboard/footboardPort.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 
 int footboardPoll(effectHost* host) {
   footboardPort& port = footPort();

@@ -10,11 +10,10 @@
 #include "effects/uiMode.h"
 #include "footboard/applyKnob.h"
 #include "midi/midiControl.h"
-#include "ui/effectTitleRows.h"
-#include "ui/knobSelect.h"
+#include "ui/mainPrompts.h"
 #include "ui/mainScreen.h"
-#include "ui/presetBankKeys.h"
-#include "ui/presetKeys.h"
+#include "ui/mainScreenRows.h"
+#include "ui/presetBank.h"
 
 // Which screens let MIDI change what they show. Knob moves and triggers act
 // everywhere, as the footboard's knobs and the editor's trigger buttons do:

@@ -7,8 +7,8 @@
 #include "app/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/uiMode.h"
+#include "ui/terminal.h"
 #include "ui/terminalScreen.h"
-#include "ui/terminalSize.h"
 #include "ui/uiKey.h"
 #include "ui/uiState.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 // Truncation toward zero that stays defined for any double: out-of-range
 // values and NaN land below every row, so they draw nothing.
-int64_t screenRow(double y) {
+int64_t traceRow(double y) {
   if (!(y > -1e15 && y < 1e15)) return INT64_MIN;
   return static_cast<int64_t>(y);
 }
@@ -44,7 +44,7 @@ void scopeRows(const unsigned char* buffer, int frames, int bps, int nch, int li
       position += step;
       double v = 0;
       if (known && frame < frames) v = sampleToDouble(buffer + frame * frameBytes, bps);
-      const int64_t y = screenRow((lines - 1) * (v * 0.5 + 0.5) + 0.5);
+      const int64_t y = traceRow((lines - 1) * (v * 0.5 + 0.5) + 0.5);
       char ch = ' ';
       if (y == r) {
         if (c > 0 && y > previous) ch = '`';

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/presetSlotSummary.h"
+#include "ui/presetBank.h"
 #include "ui/uiAttr.h"
 
 struct effectEditor;

@@ -6,7 +6,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/curses/cursesScreen.h"
-#include "ui/uiStart.h"
+#include "ui/terminal.h"
 #include "ui/uiState.h"
 
 namespace {
