@@ -82,9 +82,9 @@ TEST_F(hostFixture, NewFormatMakesEveryEffectStartOver) {
   effectInstance* a = effect("a");
   a->srate = &rateCell;
   a->sliders[0].isFileSlider = 1;
-  a->sliders[0].listState = 1;
+  a->sliders[0].listState = listReadAtNextChange;
   a->sliders[1].isFileSlider = 1;
-  a->sliders[1].listState = 2;
+  a->sliders[1].listState = listRead;
   effectInstance* b = effect("b");  // no srate variable
   queueInsert(host, 0, a);
   queueInsert(host, 1, b);
@@ -101,8 +101,8 @@ TEST_F(hostFixture, NewFormatMakesEveryEffectStartOver) {
     EXPECT_EQ(fx->nch, 2);
     EXPECT_EQ(fx->bps, 33);
   }
-  EXPECT_EQ(a->sliders[0].listState, 0);
-  EXPECT_EQ(a->sliders[1].listState, 2);
+  EXPECT_EQ(a->sliders[0].listState, listUnread);
+  EXPECT_EQ(a->sliders[1].listState, listRead);
   EXPECT_EQ(host->srate, 48000);
   EXPECT_EQ(host->bps, 33);
   EXPECT_EQ(host->bytesPer10ms, 2 * 4 * 48000 / 100);

@@ -131,7 +131,7 @@ TEST_F(DataBrowser, RemovingMovesTheHighlightToANeighbour) {
   type("y");
   EXPECT_EQ(screen.textAt(1), "b");
   EXPECT_EQ(screen.textAt(22), "Pick: b");  // the one before the last
-  EXPECT_EQ(host.queue[1]->sliders[0].listState, 1);
+  EXPECT_EQ(host.queue[1]->sliders[0].listState, listReadAtNextChange);
   // A file that cannot go is reported, and the browser stays.
   press(keyDelete);
   fs::remove(root / "data" / "three" / "b.wav");

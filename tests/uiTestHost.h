@@ -87,7 +87,7 @@ class uiHost : public ::testing::Test {
   }
   effectInstance* fx(int i) { return queueAt(&host, i); }
   double value(int i, int k) { return *fx(i)->sliders[k].variable; }
-  void draw() { drawMainScreen(&host, nullptr, 0); }
+  void draw() { drawMainScreen(&host, nullptr, screenRedraw::whole); }
   // Types keys and runs passes until they are all handled.
   void keys(std::initializer_list<int> list) {
     for (int k : list) screen.pushKey(k);

@@ -110,7 +110,7 @@ TEST(KeyLegend, LocksDropWriteoutAndQuit) {
 TEST(StatusLine, CutToTheWidthWithCounters) {
   effectHost host;
   uiRecordHold ui{&host};
-  host.ui->colorAttr[6] = attrPair(6);
+  host.ui->colorAttr[colorStatus] = attrPair(6);
   host.currentBank = 1;
   host.lastPresetBank = 1;
   host.lastPresetSlot = 10;

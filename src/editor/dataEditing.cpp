@@ -20,7 +20,7 @@ void selectEditedDataFile(effectHost* host, effectEditor* ed, bool relist) {
   const int k = fx->selectedSlider;
   if (k < 0 || k > 7 || !fx->sliders[k].isFileSlider) return;
   sliderDef& slider = fx->sliders[k];
-  if (relist) slider.listState = 1;
+  if (relist) slider.listState = listReadAtNextChange;
   slider.pendingSelection = editorDataFileName(ed, ed->path);
   slider.hasPendingSelection = true;
   applySliderChange(fx, 1 << k);

@@ -12,7 +12,7 @@ terminalScreen* screenOf(const effectEditor* ed) { return ed->host ? ed->host->u
 void drawBottomRow(effectEditor* ed, terminalScreen& s) {
   if (ed->promptState == editorPrompt::editing) {
     drawScreenRow(s, s.lines() - 1, 0, editorKeyRow(ed));
-    const uiAttr keys = ed->host->ui->colorAttr[1];
+    const uiAttr keys = ed->host->ui->colorAttr[colorKeys];
     s.put(s.lines() - 1, s.cols() - kStatusFromRight, editorStatusText(ed), keys);
   } else {
     drawScreenRow(s, s.lines() - 1, 0, editorPromptRow(ed, editorPromptText(ed), editorPromptInput(ed)));

@@ -6,7 +6,7 @@
 #include "ui/uiState.h"
 
 screenRow editorKeyRow(const effectEditor* ed) {
-  const uiAttr keys = ed->host->ui->colorAttr[1];
+  const uiAttr keys = ed->host->ui->colorAttr[colorKeys];
   screenRow row;
   row.clearAttr = keys;
   if (ed->selecting) {
@@ -33,13 +33,13 @@ std::string editorStatusText(const effectEditor* ed) {
 screenRow editorMessageRow(const effectEditor* ed, const std::string& text, int cols) {
   screenRow row;
   if (!text.empty())
-    row.add(text.substr(0, static_cast<size_t>(std::max(cols - 2, 0))), ed->host->ui->colorAttr[2]);
+    row.add(text.substr(0, static_cast<size_t>(std::max(cols - 2, 0))), ed->host->ui->colorAttr[colorPrompt]);
   return row;
 }
 
 screenRow editorPromptRow(const effectEditor* ed, const std::string& prompt, const std::string& typed) {
   screenRow row;
-  row.add(prompt + typed, ed->host->ui->colorAttr[2]);
+  row.add(prompt + typed, ed->host->ui->colorAttr[colorPrompt]);
   return row;
 }
 

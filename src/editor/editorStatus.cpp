@@ -42,7 +42,7 @@ void editorStatus(effectEditor* ed, int vertical) {
   if (!s) return;
   if (followCursor(ed, s->lines(), s->cols())) editorDraw(ed, -1);
   const int col = s->cols() - kStatusFromRight;
-  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->ui->colorAttr[1]);
-  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->ui->colorAttr[1]);
+  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->ui->colorAttr[colorKeys]);
+  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->ui->colorAttr[colorKeys]);
   s->placeCursor(ed->cursorLine - ed->topLine + 1, ed->cursorCol - ed->hscroll);
 }

@@ -62,7 +62,7 @@ void selectionColours(screenRow& row, const effectEditor* ed, int line, std::str
   const int len = editorLineLength(ed, line);
   const int from = line == r.startLine ? r.startCol : 0;
   const int to = line == r.endLine ? r.endCol : len;
-  const uiAttr selected = ed->host->ui->colorAttr[2];
+  const uiAttr selected = ed->host->ui->colorAttr[colorPrompt];
   const int shownFrom = std::clamp(from - ed->hscroll, 0, static_cast<int>(visible.size()));
   const int shownTo = std::clamp(to - ed->hscroll, shownFrom, static_cast<int>(visible.size()));
   append(row, visible.substr(0, shownFrom), kAttrPlain);

@@ -13,6 +13,6 @@ screenRow editorTitleRow(const effectEditor* ed, int cols) {
     shown = "..." + shown.substr(shown.size() - std::min(shown.size(), static_cast<size_t>(tail)));
   }
   screenRow row;
-  row.add(prefix + shown, ed->host->ui->colorAttr[6] | kAttrBold);
+  row.add(prefix + shown, ed->host->ui->colorAttr[colorStatus] | kAttrBold);
   return row;
 }

@@ -47,7 +47,7 @@ void handleEffectEditorKey(effectHost* host, int key) {
   effectEditor* ed = host->ui->editor;
   if (!ed) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   const int result = editorKey(ed, key);
@@ -68,6 +68,6 @@ void handleEffectEditorKey(effectHost* host, int key) {
   if (result < 0) {
     closeEditor(host);
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
   }
 }

@@ -28,7 +28,7 @@ static void reformatEffect(effectInstance* fx, int srate, int nch, int bps) {
   fx->bps = bps;
   fx->pendingRuns = 3;
   for (sliderDef& s : fx->sliders)
-    if (s.isFileSlider && s.listState == 1) s.listState = 0;
+    if (s.isFileSlider && s.listState == listReadAtNextChange) s.listState = listUnread;
 }
 
 void setAudioFormat(effectHost* host, int srate, int nch, int bps) {

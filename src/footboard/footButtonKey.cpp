@@ -70,7 +70,7 @@ int footButtonKey(effectHost* host, int button) {
   }
   if (!keepsScreenForPresets(mode)) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
   }
   return functionKey(d);
 }

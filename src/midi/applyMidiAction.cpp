@@ -75,7 +75,7 @@ void learn(effectHost* host, midiControl* control, const midiAction& a) {
     // does nothing instead of repeating the message.
     setStatus(host, "No free knob for CC " + std::to_string(a.controller) + ": all eight are in use");
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   std::string note;

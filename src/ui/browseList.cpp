@@ -113,7 +113,7 @@ screenRow browseBarRow(const std::string& text, int cols, uiAttr attr) {
 
 screenRow browseEntryCell(const std::string& entry, bool highlighted, bool hideExtension, const effectHost* host) {
   const bool dir = isDirectoryEntry(entry);
-  uiAttr attr = highlighted ? host->ui->colorAttr[2] : kAttrPlain;
+  uiAttr attr = highlighted ? host->ui->colorAttr[colorPrompt] : kAttrPlain;
   if (dir) attr |= kAttrBold;
   screenRow cell;
   cell.add(browseEntryLabel(entry, hideExtension), attr);
@@ -122,7 +122,7 @@ screenRow browseEntryCell(const std::string& entry, bool highlighted, bool hideE
 }
 
 screenRow browsePromptRow(const std::string& label, const std::string& input, int cols, const effectHost* host) {
-  const uiAttr attr = host->ui->colorAttr[2];
+  const uiAttr attr = host->ui->colorAttr[colorPrompt];
   screenRow row;
   row.add(label, attr);
   row.add(cut(input, cols - static_cast<int>(label.size()) - 1), attr);
@@ -163,7 +163,7 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
 
   if (full) {
     s.erase();
-    drawScreenRow(s, 0, 0, browseBarRow(view.header, s.cols(), host->ui->colorAttr[6]));
+    drawScreenRow(s, 0, 0, browseBarRow(view.header, s.cols(), host->ui->colorAttr[colorStatus]));
   }
   for (int r = 0; r < rows; r++) {
     for (int k = 0; k < columns; k++) {
@@ -176,7 +176,7 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
                       browseEntryInput(list[i], view.hideExtension).c_str());
     }
   }
-  drawScreenRow(s, s.lines() - 1, 0, browseBarRow(view.footer(host), s.cols(), host->ui->colorAttr[1]));
+  drawScreenRow(s, s.lines() - 1, 0, browseBarRow(view.footer(host), s.cols(), host->ui->colorAttr[colorKeys]));
   const std::string label = view.label(host);
   drawScreenRow(s, s.lines() - 2, 0, browsePromptRow(label, host->ui->inputLine, s.cols(), host));
   *view.promptColumn = static_cast<int>(label.size());

@@ -113,7 +113,7 @@ namespace {
 
 void backToMain(effectHost* host) {
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 void navigate(effectHost* host) {
@@ -129,7 +129,7 @@ void selectDataFile(effectHost* host) {
   effectInstance* fx = nullptr;
   int k = 0;
   if (sliderDef* s = selectedFileSlider(host, &fx, &k)) {
-    s->listState = 1;
+    s->listState = listReadAtNextChange;
     s->pendingSelection = host->ui->dataBrowsePath + host->ui->inputLine;
     s->hasPendingSelection = true;
     applySliderChange(fx, 1 << k);
@@ -227,7 +227,7 @@ bool removeEntry(effectHost* host, int index, std::string* preselect) {
   if (slider) path += slider->fileDir;
   path += host->ui->dataBrowsePath + list[index];
   if (unlink(path.c_str()) != 0) return false;
-  if (slider) slider->listState = 1;  // its directory changed
+  if (slider) slider->listState = listReadAtNextChange;  // its directory changed
   if (list.size() >= 2) *preselect = index == 0 ? list[1] : list[index - 1];
   return true;
 }

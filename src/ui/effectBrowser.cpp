@@ -101,7 +101,7 @@ void addTypedEffect(effectHost* host) {
     applyLockWord(host, req.name.c_str());
   }
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   scrollToSelection(host, 3);
 }
 
@@ -150,7 +150,7 @@ void handleAddEffectKey(effectHost* host, int key) {
     case keyEsc:
       std::snprintf(host->statusText, sizeof host->statusText, "Add canceled with ESC");
       host->uiMode = modeMain;
-      drawMainScreen(host, nullptr, 0);
+      drawMainScreen(host, nullptr, screenRedraw::whole);
       return;
     default:
       break;

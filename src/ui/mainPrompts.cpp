@@ -42,7 +42,7 @@ void storeTypedValue(effectHost* host) {
 
 void leaveValueEntry(effectHost* host) {
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void startValueEntry(effectHost* host) {
                 formatRangeBound(s->max).c_str());
   host->ui->inputLine[0] = 0;
   host->uiMode = modeValueEntry;
-  drawMainScreen(host, host->ui->promptText, 0);
+  drawMainScreen(host, host->ui->promptText, screenRedraw::whole);
 }
 
 void handleValueEntryKey(effectHost* host, int key) {
@@ -85,8 +85,8 @@ void echoValueEntry(effectHost* host) {
   if (text.empty() && selectedSlider(host, &fx)) text = formatSliderValue(fx, fx->selectedSlider);
   const int room = s->cols() - host->ui->valueCol - 1;
   text.resize(std::min(text.size(), static_cast<size_t>(std::max(room, 0))));
-  s->put(host->ui->valueRow, host->ui->valueCol, text, host->ui->colorAttr[2]);
-  s->clearToEol(host->ui->valueRow, host->ui->valueCol + static_cast<int>(text.size()), host->ui->colorAttr[5]);
+  s->put(host->ui->valueRow, host->ui->valueCol, text, host->ui->colorAttr[colorPrompt]);
+  s->clearToEol(host->ui->valueRow, host->ui->valueCol + static_cast<int>(text.size()), host->ui->colorAttr[colorHighlight]);
   s->parkCursor();
 }
 
@@ -108,7 +108,7 @@ bool moveUp(effectHost* host) {
 void finishMove(effectHost* host) {
   host->statusText[0] = 0;
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 }  // namespace
@@ -119,11 +119,11 @@ void startMove(effectHost* host) {
   if (n < 2) {
     std::snprintf(host->statusText, sizeof host->statusText, "%s",
                   n == 1 ? "Can't move with only one effect" : "No effects to move!");
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   host->uiMode = modeMove;
-  drawMainScreen(host, kMovePrompt, 0);
+  drawMainScreen(host, kMovePrompt, screenRedraw::whole);
 }
 
 void handleMoveKey(effectHost* host, int key) {
@@ -154,7 +154,7 @@ void handleMoveKey(effectHost* host, int key) {
     default:
       return;
   }
-  drawMainScreen(host, kMovePrompt, 0);
+  drawMainScreen(host, kMovePrompt, screenRedraw::whole);
 }
 
 const char kKnobPrompt[] = "Select a knob (1-9, or 0 to remove) to attach to this slider: ";
@@ -163,7 +163,7 @@ namespace {
 
 void leaveKnobSelect(effectHost* host) {
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 }  // namespace
@@ -173,8 +173,8 @@ void drawKnobPrompt(effectHost* host) {
   if (!s || terminalTooSmall(*s)) return;
   s->clearToEol(s->lines() - 3, 0, kAttrPlain);
   screenRow row;
-  row.add(kKnobPrompt, host->ui->colorAttr[2] | kAttrBold);
-  row.clearAttr = host->ui->colorAttr[2];
+  row.add(kKnobPrompt, host->ui->colorAttr[colorPrompt] | kAttrBold);
+  row.clearAttr = host->ui->colorAttr[colorPrompt];
   drawScreenRow(*s, s->lines() - 2, 0, row);
   s->parkCursor();
 }
@@ -203,13 +203,13 @@ const std::string kPrompt = "Enter filename to save to (begin with + for append)
 
 void backToMain(effectHost* host) {
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 void drawPrompt(effectHost* host) {
   terminalScreen& s = *host->ui->screen;
   s.clearToEol(s.lines() - 3, 0, kAttrPlain);
-  const uiAttr attr = host->ui->colorAttr[2];
+  const uiAttr attr = host->ui->colorAttr[colorPrompt];
   screenRow row;
   row.add(kPrompt, attr | kAttrBold);
   row.clearAttr = attr;
@@ -225,7 +225,7 @@ void writeoutCommand(effectHost* host) {
   if (host->noWriteout) return;
   if (host->writeoutFile) {
     stopRecording(host);
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   host->statusText[0] = 0;
@@ -235,7 +235,7 @@ void writeoutCommand(effectHost* host) {
 }
 
 void drawWriteoutNameScreen(effectHost* host) {
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   drawPrompt(host);
   echo(host);
 }

@@ -61,8 +61,8 @@ bool drawEffectBlock(effectHost* host, int i, int& row, const char* prompt) {
       continue;
     }
     const bool selected = i == host->selectedEffect && k == fx.selectedSlider && !moving;
-    const uiAttr lineAttr = selected ? host->ui->colorAttr[5] : b;
-    const sliderLine line = sliderLineRow(host, fx, k, cols, lineAttr, selected && editing ? host->ui->colorAttr[2] : lineAttr);
+    const uiAttr lineAttr = selected ? host->ui->colorAttr[colorHighlight] : b;
+    const sliderLine line = sliderLineRow(host, fx, k, cols, lineAttr, selected && editing ? host->ui->colorAttr[colorPrompt] : lineAttr);
     drawScreenRow(s, row, host->ui->sliderColumn, line.row);
     fx.sliders[k].screenRow = row;
     fx.sliders[k].screenCol = line.nameLength + 2;
@@ -92,15 +92,15 @@ void drawEffectArea(effectHost* host, const char* prompt) {
 void drawNotice(effectHost* host) {
   terminalScreen& s = *host->ui->screen;
   const std::string_view notice = cut("No effects active -- hit A to add an effect", s.cols());
-  s.put((s.lines() - 3) / 2 + 1, (s.cols() - static_cast<int>(notice.size())) / 2, notice, host->ui->colorAttr[6]);
+  s.put((s.lines() - 3) / 2 + 1, (s.cols() - static_cast<int>(notice.size())) / 2, notice, host->ui->colorAttr[colorStatus]);
 }
 
 void drawPromptRow(effectHost* host, const char* prompt) {
   terminalScreen& s = *host->ui->screen;
   if (prompt) {
     screenRow row;
-    row.add(prompt, host->ui->colorAttr[2]);
-    row.clearAttr = host->ui->colorAttr[2];
+    row.add(prompt, host->ui->colorAttr[colorPrompt]);
+    row.clearAttr = host->ui->colorAttr[colorPrompt];
     drawScreenRow(s, s.lines() - 2, 0, row);
   } else {
     drawScreenRow(s, s.lines() - 2, 0, keyLegendRow(host->ui->colorAttr, host->noQuit, host->noWriteout));
@@ -126,7 +126,7 @@ void drawFullScreen(effectHost* host, const char* prompt) {
       for (int r = 1; r <= lines - 3; r++) drawScreenRow(s, r, 0, queueStripRow(host, r, lines));
   }
   // Drawn over the strip's last row, which is not cleared first.
-  if (host->statusText[0]) s.put(lines - 3, 0, cut(host->statusText, cols - 10), host->ui->colorAttr[2]);
+  if (host->statusText[0]) s.put(lines - 3, 0, cut(host->statusText, cols - 10), host->ui->colorAttr[colorPrompt]);
   drawPromptRow(host, prompt);
   s.put(lines - 1, 0, cut(host->ui->titleText, cols - 1), kAttrPlain);
   s.parkCursor();
@@ -134,9 +134,9 @@ void drawFullScreen(effectHost* host, const char* prompt) {
 
 }  // namespace
 
-void drawMainScreen(effectHost* host, const char* prompt, int slidersOnly) {
+void drawMainScreen(effectHost* host, const char* prompt, screenRedraw scope) {
   if (!host->ui || !host->ui->screen) return;
-  if (slidersOnly) {
+  if (scope == screenRedraw::selectedSlider) {
     const effectInstance* fx = queueAt(host, host->selectedEffect);
     if (fx && fx->selectedSlider >= 0 && fx->selectedSlider < 8)
       drawSliderLines(host, host->selectedEffect, 1 << fx->selectedSlider);
@@ -162,12 +162,12 @@ void drawSliderLines(effectHost* host, int index, int mask) {
   effectInstance* fx = queueAt(host, index);
   if (!fx) return;
   terminalScreen& s = *host->ui->screen;
-  const uiAttr b = (fx->bypassed || host->bypassAll) ? kAttrPlain : host->ui->colorAttr[index % 2 == 0 ? 3 : 4];
+  const uiAttr b = (fx->bypassed || host->bypassAll) ? kAttrPlain : host->ui->colorAttr[index % 2 == 0 ? colorEffectEven : colorEffectOdd];
   for (int k = 0; k < 8 && (mask >> k) != 0; k++) {
     const sliderDef& d = fx->sliders[k];
     if (!(mask & (1 << k)) || !sliderExists(*fx, k) || (d.screenRow == 0 && d.screenCol == 0)) continue;
     const bool selected = index == host->selectedEffect && k == fx->selectedSlider;
-    const uiAttr attr = selected ? host->ui->colorAttr[5] : b;
+    const uiAttr attr = selected ? host->ui->colorAttr[colorHighlight] : b;
     drawScreenRow(s, d.screenRow, host->ui->sliderColumn, sliderLineRow(host, *fx, k, s.cols(), attr, attr).row);
   }
   s.parkCursor();
@@ -183,7 +183,7 @@ void drawXrunCounters(effectHost* host) {
   host->ui->shownUnderruns = static_cast<int>(underruns);
   terminalScreen& s = *host->ui->screen;
   const std::string text = xrunCounterText(overruns, underruns);
-  s.put(0, std::max(s.cols() - static_cast<int>(text.size()), 0), text, host->ui->colorAttr[6]);
+  s.put(0, std::max(s.cols() - static_cast<int>(text.size()), 0), text, host->ui->colorAttr[colorStatus]);
   s.parkCursor();
 }
 
@@ -199,7 +199,7 @@ void scrollToSelection(effectHost* host, int passes, const char* prompt) {
       newTop = passes == 1 ? host->selectedEffect : host->selectedEffect - (host->ui->lastVisible - top) / 2;
     if (newTop == top) return;
     host->ui->firstVisible = newTop;
-    drawMainScreen(host, prompt, 0);
+    drawMainScreen(host, prompt, screenRedraw::whole);
   }
 }
 
@@ -212,7 +212,7 @@ bool hasSelectedSlider(effectHost* host) {
   return fx && sliderExists(*fx, fx->selectedSlider);
 }
 
-void redraw(effectHost* host) { drawMainScreen(host, nullptr, 0); }
+void redraw(effectHost* host) { drawMainScreen(host, nullptr, screenRedraw::whole); }
 
 // Tab: the queue strip comes and goes.
 void toggleStrip(effectHost* host) {
@@ -260,7 +260,7 @@ void goEnd(effectHost* host) {
 }
 
 void nudge(effectHost* host, double delta) {
-  if (nudgeSlider(host, delta)) drawMainScreen(host, nullptr, 1);
+  if (nudgeSlider(host, delta)) drawMainScreen(host, nullptr, screenRedraw::selectedSlider);
 }
 
 }  // namespace
@@ -363,18 +363,18 @@ void selectNext(effectHost* host, int byEffect) {
     host->selectedEffect++;
     if (host->selectedEffect > host->ui->lastVisible) host->ui->firstVisible++;
     if (!byEffect) selectSliderIn(host, firstExistingSlider(*queueAt(host, host->selectedEffect)));
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
   }
   if (host->selectedEffect <= host->ui->lastVisible) return;
   // The new effect does not fit below the others: scroll a line of effects
   // at a time, and at last put it at the top.
   for (int tries = 0; tries < 2 && host->ui->firstVisible < host->selectedEffect; tries++) {
     host->ui->firstVisible++;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     if (host->selectedEffect <= host->ui->lastVisible) return;
   }
   host->ui->firstVisible = host->selectedEffect;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 void selectPrevious(effectHost* host, int byEffect) {
@@ -383,7 +383,7 @@ void selectPrevious(effectHost* host, int byEffect) {
   host->selectedEffect--;
   if (host->selectedEffect < host->ui->firstVisible) host->ui->firstVisible = host->selectedEffect;
   if (!byEffect) selectSliderIn(host, lastExistingSlider(*queueAt(host, host->selectedEffect)));
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 int nudgeSlider(effectHost* host, double delta) {
@@ -447,7 +447,7 @@ screenRow queueStripRow(const effectHost* host, int r, int lines) {
     text = host->bypassAll ? "Bypassed queue:" : "Effect queue:";
     text.resize(static_cast<size_t>(std::min(width, 500)), ' ');
     text.resize(std::min(text.size(), static_cast<size_t>(width - 1)));
-    attr = (host->bypassAll ? host->ui->colorAttr[6] : host->ui->colorAttr[1]) | kAttrBold;
+    attr = (host->bypassAll ? host->ui->colorAttr[colorStatus] : host->ui->colorAttr[colorKeys]) | kAttrBold;
   } else {
     const int first = queueStripFirst(host, lines);
     const int index = first + r - 2;
@@ -456,7 +456,7 @@ screenRow queueStripRow(const effectHost* host, int r, int lines) {
       text = std::string(12, '^').substr(0, room);
     } else if (const effectInstance* fx = queueAt(host, index)) {
       text = fileNameOf(fx->name).substr(0, room);
-      if (index == host->selectedEffect) attr = host->ui->colorAttr[2];
+      if (index == host->selectedEffect) attr = host->ui->colorAttr[colorPrompt];
     }
   }
   row.add(text, attr);
@@ -466,7 +466,7 @@ screenRow queueStripRow(const effectHost* host, int r, int lines) {
 }
 
 screenRow statusLineRow(const effectHost* host, int cols) {
-  const uiAttr attr = host->ui->colorAttr[6];
+  const uiAttr attr = host->ui->colorAttr[colorStatus];
   screenRow row;
   // The queue's processor load sits at the right end, left of the overrun
   // and underrun counters when they are shown (those are drawn apart, as
@@ -534,7 +534,7 @@ screenRow keyLegendRow(const std::array<uiAttr, 8>& colorAttr, int noQuit, int n
   };
   static const entry always[] = {{"A", "dd "},   {"D", "elete "}, {"M", "ove "}, {"B", "ypass "},
                                  {"L", "oad "},  {"S", "ave "},   {"E", "dit "}, {"0-9", "(trig) "}};
-  const uiAttr attr = colorAttr[1];
+  const uiAttr attr = colorAttr[colorKeys];
   screenRow row;
   row.add("KEYS: ", attr);
   auto add = [&](const entry& e) { row.add(e.key, attr | kAttrBold).add(e.rest, attr); };

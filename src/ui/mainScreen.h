@@ -18,9 +18,13 @@ struct effectInstance;
 // or the value being typed, highlighted.
 extern const char kMovePrompt[];
 
-// slidersOnly: redraw just the selected slider line; otherwise erase and
-// draw everything, with prompt on the prompt row (nullptr: the key legend).
-void drawMainScreen(effectHost* host, const char* prompt, int slidersOnly);
+// What drawMainScreen draws again.
+enum class screenRedraw {
+  whole,           // erase and draw everything, prompt on the prompt row (nullptr: the key legend)
+  selectedSlider,  // just the selected slider's line
+};
+
+void drawMainScreen(effectHost* host, const char* prompt, screenRedraw scope);
 void drawStatusLine(effectHost* host);
 // Redraws in place the lines of the sliders of effect `index` named by mask
 // (bit k = slider k), where the last full redraw put them.

@@ -31,9 +31,9 @@ bool sliderExists(const effectInstance& fx, int k) {
 
 uiAttr effectBlockAttr(const effectHost* host, int index, bool moving) {
   const effectInstance* fx = queueAt(host, index);
-  if (moving && index == host->selectedEffect) return host->ui->colorAttr[2];
+  if (moving && index == host->selectedEffect) return host->ui->colorAttr[colorPrompt];
   if ((fx && fx->bypassed) || host->bypassAll) return kAttrPlain;
-  return host->ui->colorAttr[index % 2 == 0 ? 3 : 4];
+  return host->ui->colorAttr[index % 2 == 0 ? colorEffectEven : colorEffectOdd];
 }
 
 screenRow effectTitleRow(const effectHost* host, int index, int cols, bool moving) {
@@ -45,8 +45,8 @@ screenRow effectTitleRow(const effectHost* host, int index, int cols, bool movin
   // The effect's processor load, when it shows, at the right end.
   text = rowWithRightText(text, effectLoadText(fx), cols - host->ui->sliderColumn - 1);
   if (index == host->selectedEffect && !moving && !hasAnySlider(*fx)) {
-    row.add(text, host->ui->colorAttr[5]);
-    row.clearAttr = host->ui->colorAttr[5];
+    row.add(text, host->ui->colorAttr[colorHighlight]);
+    row.clearAttr = host->ui->colorAttr[colorHighlight];
   } else {
     const uiAttr b = effectBlockAttr(host, index, moving);
     row.add(text, b | kAttrBold);
@@ -76,8 +76,8 @@ screenRow codeErrorRow(const effectHost* host, const effectInstance& fx, int col
     first = false;
   }
   screenRow row;
-  row.add(cut(text, cols - host->ui->sliderColumn - 1), host->ui->colorAttr[2]);
-  row.clearAttr = host->ui->colorAttr[2];
+  row.add(cut(text, cols - host->ui->sliderColumn - 1), host->ui->colorAttr[colorPrompt]);
+  row.clearAttr = host->ui->colorAttr[colorPrompt];
   return row;
 }
 

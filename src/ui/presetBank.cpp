@@ -101,7 +101,7 @@ std::vector<screenRow> presetCellRows(int slot, const presetSlotSummary& summary
   const size_t room = kCellWidth - 2 - std::strlen(label);
   const std::string text = summary.used ? summary.description.substr(0, room) : "<empty>";
   screenRow first;
-  first.add(label + text, (highlighted ? host->ui->colorAttr[2] : kAttrPlain) | kAttrBold);
+  first.add(label + text, (highlighted ? host->ui->colorAttr[colorPrompt] : kAttrPlain) | kAttrBold);
   first.clearRest = false;
   rows.push_back(first);
   for (const std::string& name : summary.names) {
@@ -134,12 +134,12 @@ void drawPresetBank(effectHost* host, int cursorMoved, int load) {
     s.erase();
     char header[64];
     std::snprintf(header, sizeof header, "Preset bank %c (F11-F12 to change bank):", bankLetter(host));
-    drawScreenRow(s, 0, 0, barRow(header, s.cols() - 1, host->ui->colorAttr[6]));
+    drawScreenRow(s, 0, 0, barRow(header, s.cols() - 1, host->ui->colorAttr[colorStatus]));
   }
   drawCells(host, columns, shown);
   const char* footer = load ? "Load: F1-F10, enter. Delete: Del. Change description: R"
                             : "Save: F1-F10, enter. Ctrl+T toggles state saving";
-  drawScreenRow(s, s.lines() - 1, 0, barRow(footer, s.cols() - 1, host->ui->colorAttr[1]));
+  drawScreenRow(s, s.lines() - 1, 0, barRow(footer, s.cols() - 1, host->ui->colorAttr[colorKeys]));
   const std::string prompt = presetPromptText(host, load);
   drawPromptRow(host, prompt);
   host->ui->presetPromptColumn = static_cast<int>(prompt.size());
@@ -210,7 +210,7 @@ void showBankOrTrigger(effectHost* host) { footboardShow(host->footTriggerMode ?
 void cancel(effectHost* host, int load) {
   std::snprintf(host->statusText, sizeof host->statusText, "%s", load ? "Load preset canceled" : "Save preset canceled");
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   showBankOrTrigger(host);
 }
 
@@ -277,7 +277,7 @@ void usePresetSlot(effectHost* host, int n, int load) {
   if (load) {
     presetLoad(host, bank, n);
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     scrollToSelection(host, 3);
     footboardShow('0' + n % 10);
     host->footDisplayCountdown = host->nch * (host->bps / 8) * host->srate;
@@ -286,7 +286,7 @@ void usePresetSlot(effectHost* host, int n, int load) {
   }
   const bool saved = presetSave(host, bank, n, host->ui->saveStateWithPreset, host->ui->inputLine);
   host->uiMode = modeMain;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   showBankOrTrigger(host);
   // A preset that could not be written must not be what the next start
   // brings back.
@@ -321,7 +321,7 @@ void loadPresetSlot(effectHost* host, int n) {
   host->selectedEffect = 0;
   host->ui->firstVisible = 0;
   presetLoad(host, host->currentBank, n);
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   scrollToSelection(host, 3);
   footboardShow('0' + n % 10);
   host->footDisplayCountdown = oneSecondOfAudio(host);

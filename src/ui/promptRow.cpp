@@ -13,12 +13,12 @@ screenRow promptRow(const std::string& text, int width, uiAttr attr) {
 
 void drawPromptRow(effectHost* host, const std::string& text) {
   terminalScreen& s = *host->ui->screen;
-  drawScreenRow(s, s.lines() - 2, 0, promptRow(text, s.cols() - 1, host->ui->colorAttr[2]));
+  drawScreenRow(s, s.lines() - 2, 0, promptRow(text, s.cols() - 1, host->ui->colorAttr[colorPrompt]));
   s.parkCursor();
 }
 
 void drawPromptEcho(effectHost* host, int col, const std::string& text) {
   terminalScreen& s = *host->ui->screen;
-  drawScreenRow(s, s.lines() - 2, col, promptRow(text, s.cols() - col - 1, host->ui->colorAttr[2]));
+  drawScreenRow(s, s.lines() - 2, col, promptRow(text, s.cols() - col - 1, host->ui->colorAttr[colorPrompt]));
   s.parkCursor();
 }

@@ -14,7 +14,7 @@
 void uiStart(effectHost* host, bool restoreLast) {
   if (restoreLast) restoreLastPreset(host);
   host->ui->sliderColumn = host->ui->screen->cols() / 4;
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
   scrollToSelection(host, 3);
   // The first pass puts the bank letter on the footboard display.
   host->footDisplayCountdown = -1;

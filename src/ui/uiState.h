@@ -60,7 +60,7 @@ struct uiState {
   int refreshDivider = 0;
 
   effectEditor* editor = nullptr;    // owned; open while an effect or data file is edited
-  std::array<uiAttr, 8> colorAttr{};  // entries 1..7: the colour pairs, or standout without colour
+  std::array<uiAttr, 8> colorAttr{};  // indexed by colorRole: the colour pairs, or standout without colour
   terminalScreen* screen = nullptr;   // the terminal while the interface is up
 
   uiState() = default;

@@ -65,7 +65,7 @@ void refreshFromAudio(effectHost* host) {
   host->ui->refreshDivider = lagging ? 0 : kRefreshPasses;
   if (host->uiMode == modeMain) redrawChangedSliders(host);
   if (host->redrawPending) {
-    if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
+    if (host->uiMode == modeMain) drawMainScreen(host, nullptr, screenRedraw::whole);
     host->redrawPending = 0;
   }
 }
@@ -80,7 +80,7 @@ void refreshLoadTexts(effectHost* host) {
   std::string texts = loadTextsSignature(host);
   if (texts == host->ui->shownLoadTexts) return;
   host->ui->shownLoadTexts = std::move(texts);
-  drawMainScreen(host, nullptr, 0);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 void handleKey(effectHost* host, int key) {
@@ -95,7 +95,7 @@ void handleKey(effectHost* host, int key) {
   }
   if (host->uiMode == modeScope && !passesThroughScope(key)) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   handleModeKey(host, key);
@@ -255,7 +255,7 @@ void redrawCurrentScreen(effectHost* host) {
       }
       [[fallthrough]];
     default:
-      drawMainScreen(host, mainScreenPrompt(host), 0);
+      drawMainScreen(host, mainScreenPrompt(host), screenRedraw::whole);
       redrawPromptOverlay(host);
       break;
   }

@@ -26,8 +26,8 @@ void setUpColours(effectHost* host) {
     for (int i = 1; i <= 7; i++) host->ui->colorAttr[i] = attrPair(i);
   } else {
     host->ui->colorAttr.fill(kAttrPlain);
-    host->ui->colorAttr[2] = kAttrStandout;
-    host->ui->colorAttr[5] = kAttrStandout;
+    host->ui->colorAttr[colorPrompt] = kAttrStandout;
+    host->ui->colorAttr[colorHighlight] = kAttrStandout;
   }
 }
 
