@@ -6,6 +6,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -36,10 +37,8 @@ TEST_F(hostFixture, StartsEmptyInBankJAtCdFormat) {
   EXPECT_EQ(host->nch, 2);
   EXPECT_EQ(host->bps, 16);
   EXPECT_EQ(host->blockSize, 4096);
-  EXPECT_EQ(host->saveStateWithPreset, 1);
+  EXPECT_EQ(host->ui, nullptr);
   EXPECT_EQ(host->footDisplayCountdown, 1);
-  EXPECT_EQ(host->shownOverruns, -1);
-  EXPECT_EQ(host->shownUnderruns, -1);
   EXPECT_EQ(host->lastPresetBank, -1);
   EXPECT_EQ(host->lastPresetSlot, -1);
   EXPECT_STREQ(host->statusText, "");
@@ -50,6 +49,18 @@ TEST_F(hostFixture, StartsEmptyInBankJAtCdFormat) {
   EXPECT_EQ(host->lastPresetPath, "last_preset");
   EXPECT_EQ(queueAt(host, 0), nullptr);
   EXPECT_EQ(queueAt(host, -1), nullptr);
+}
+
+TEST_F(hostFixture, InterfaceRecordStartsWithSavingStateAndNoFiguresShown) {
+  uiStateOpen(host);
+  ASSERT_NE(host->ui, nullptr);
+  EXPECT_EQ(host->ui->saveStateWithPreset, 1);
+  EXPECT_EQ(host->ui->shownOverruns, -1);
+  EXPECT_EQ(host->ui->shownUnderruns, -1);
+  EXPECT_EQ(host->ui->editor, nullptr);
+  EXPECT_EQ(host->ui->screen, nullptr);
+  uiStateClose(host);
+  EXPECT_EQ(host->ui, nullptr);
 }
 
 TEST_F(hostFixture, RootDirectoryPrefixesEveryPath) {
@@ -71,9 +82,9 @@ TEST_F(hostFixture, NewFormatMakesEveryEffectStartOver) {
   effectInstance* a = effect("a");
   a->srate = &rateCell;
   a->sliders[0].isFileSlider = 1;
-  a->sliders[0].listState = 1;
+  a->sliders[0].listState = listReadAtNextChange;
   a->sliders[1].isFileSlider = 1;
-  a->sliders[1].listState = 2;
+  a->sliders[1].listState = listRead;
   effectInstance* b = effect("b");  // no srate variable
   queueInsert(host, 0, a);
   queueInsert(host, 1, b);
@@ -90,8 +101,8 @@ TEST_F(hostFixture, NewFormatMakesEveryEffectStartOver) {
     EXPECT_EQ(fx->nch, 2);
     EXPECT_EQ(fx->bps, 33);
   }
-  EXPECT_EQ(a->sliders[0].listState, 0);
-  EXPECT_EQ(a->sliders[1].listState, 2);
+  EXPECT_EQ(a->sliders[0].listState, listUnread);
+  EXPECT_EQ(a->sliders[1].listState, listRead);
   EXPECT_EQ(host->srate, 48000);
   EXPECT_EQ(host->bps, 33);
   EXPECT_EQ(host->bytesPer10ms, 2 * 4 * 48000 / 100);
@@ -133,11 +144,9 @@ TEST_F(hostFixture, QueueInsertRemoveMoveAndBypass) {
 TEST_F(hostFixture, DestroyClosesTheRecordingAndFreesTheQueue) {
   queueInsert(host, 0, effect("a"));
   host->writeoutFile = new recordingWriter(std::tmpfile(), 44, 48000, 2, 16, 4096);
-  host->effectBrowseList = {"x", "y"};
   hostDestroy(host);
   EXPECT_EQ(host->writeoutFile, nullptr);
   EXPECT_EQ(queueLength(host), 0);
-  EXPECT_TRUE(host->effectBrowseList.empty());
   // The fixture destroys again; a destroyed host has nothing left to free.
   hostInit(host);
 }

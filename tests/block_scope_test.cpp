@@ -1,5 +1,5 @@
 // The oscilloscope: its character rows for known signals, and when
-// scopeTick draws them.
+// scopeTick captures a picture that the view then draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "app/scope.h"
-#include "app/scopeRows.h"
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
+#include "tests/uiRecordHold.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiMode.h"
+#include "ui/scope.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ class ScopeTick : public ::testing::Test {
     host.srate = 48000;
     host.nch = 2;
     host.bps = 16;
-    host.screen = &screen;
+    host.ui->screen = &screen;
   }
   // Picture row r of the sine drawn on a screen of lines x cols.
   static std::string pictureRow(const std::vector<int16_t>& b, int lines, int cols, int r) {
@@ -99,6 +100,7 @@ class ScopeTick : public ::testing::Test {
   }
   memoryScreen screen{8, 40};
   effectHost host;
+  uiRecordHold ui{&host};
 };
 
 TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
@@ -107,6 +109,7 @@ TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
   host.scopeCountdown = -1;
   screen.put(0, 0, "status", kAttrPlain);
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
   // Rows follow one another from screen line 1; the last row is cut off and
   // line 0 is left alone.
@@ -116,10 +119,12 @@ TEST_F(ScopeTick, DrawsWhenShownAndDueThenWaitsAThirtiethOfASecond) {
 
   screen.erase();
   scopeTick(&host, b.data(), 128);  // not due yet
+  drawScope(&host);
   EXPECT_EQ(screen.dump(), std::string(8, '\n'));
   host.scopeCountdown = -1;
   host.uiMode = modeMain;
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(screen.dump(), std::string(8, '\n'));
   EXPECT_EQ(host.scopeCountdown, -1);
 }
@@ -130,19 +135,23 @@ TEST_F(ScopeTick, FollowsTheScreenSize) {
   host.scopeCountdown = -1;
   screen.resize(9, 48);
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(screen.rowText(6), pictureRow(b, 9, 48, 5));
   // Below 40x8 the terminal shows only its notice: no trace over it.
   screen.resize(7, 48);
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(screen.dump(), std::string(7, '\n'));
   screen.resize(9, 0);
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(screen.cols(), 0);
-  host.screen = nullptr;  // the interface is down: the tick still counts, draws nothing
+  host.ui->screen = nullptr;  // the interface is down: the tick still counts, draws nothing
   host.scopeCountdown = -1;
   scopeTick(&host, b.data(), 128);
+  drawScope(&host);
   EXPECT_EQ(host.scopeCountdown, 4 * 48000 / 30);
 }
 

@@ -17,8 +17,9 @@
 #include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace browseTest {
@@ -44,20 +45,22 @@ class screenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     hostInit(&host);
+    uiStateOpen(&host);
     std::filesystem::create_directories(root / "effects");
     std::filesystem::create_directories(root / "data");
     std::filesystem::create_directories(root / "presets");
     setRootDir(&host, root.string());
     setAudioFormat(&host, 48000, 2, 33);
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
     host.uiActive = 1;
-    host.screen = &screen;
-    host.sliderColumn = screen.cols() / 4;
+    host.ui->screen = &screen;
+    host.ui->sliderColumn = screen.cols() / 4;
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
   }
   void TearDown() override {
     setUiClock(nullptr);
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
   }

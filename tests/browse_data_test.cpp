@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
 #include "ui/dataBrowser.h"
-#include "ui/uiMode.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(DataBrowser, RemovingMovesTheHighlightToANeighbour) {
   type("y");
   EXPECT_EQ(screen.textAt(1), "b");
   EXPECT_EQ(screen.textAt(22), "Pick: b");  // the one before the last
-  EXPECT_EQ(host.queue[1]->sliders[0].listState, 1);
+  EXPECT_EQ(host.queue[1]->sliders[0].listState, listReadAtNextChange);
   // A file that cannot go is reported, and the browser stays.
   press(keyDelete);
   fs::remove(root / "data" / "three" / "b.wav");
@@ -168,14 +168,14 @@ TEST_F(DataBrowserEditing, CtrlEEditsATextFileAndClosingReturnsToTheBrowser) {
   EXPECT_EQ(screen.textAt(0), "Editing data file: " + (root / "data" / "tables" / "a.txt").string());
   press(ctrlKey('Q'));
   EXPECT_EQ(host.uiMode, modeDataBrowser);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(screen.textAt(0), "Browsing: /tables/");
   EXPECT_EQ(screen.textAt(22), "Table: a");
   // A name without a text file opens nothing.
   type("zzz");
   press(ctrlKey('E'));
   EXPECT_EQ(host.uiMode, modeDataBrowser);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
 }
 
 TEST_F(DataBrowserEditing, PlusMakesANewFileFromTheTemplate) {

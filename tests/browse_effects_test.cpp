@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "effects/effectTemplate.h"
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
-#include "ui/uiMode.h"
 
 namespace {
 
@@ -50,11 +50,11 @@ TEST_F(AddEffectBrowser, TwoColumnsWithHighlightPromptAndFooter) {
   press(keyRight);
   EXPECT_EQ(screen.textAt(22), "Add effect: gain");
   press(keyDown);  // nothing below: the highlight stays
-  EXPECT_EQ(host.effectBrowseCursor, 3);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 3);
   press(keyHome);
-  EXPECT_EQ(host.effectBrowseCursor, 0);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 0);
   press(keyEnd);
-  EXPECT_EQ(host.effectBrowseCursor, 3);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 3);
 }
 
 TEST_F(AddEffectBrowser, DirectoriesParentAndTheKeptPlace) {
@@ -75,7 +75,7 @@ TEST_F(AddEffectBrowser, DirectoriesParentAndTheKeptPlace) {
   press(keyLeft);
   type("\r");
   EXPECT_EQ(screen.textAt(0), "Browsing effects: /");
-  EXPECT_EQ(host.effectBrowsePath, "");
+  EXPECT_EQ(host.ui->effectBrowsePath, "");
 }
 
 TEST_F(AddEffectBrowser, PositionAndBypassOptions) {
@@ -175,29 +175,29 @@ TEST_F(AddEffectBrowser, PagingAndScrollingAtTwoSizes) {
   type("a");  // 64 entries in two columns, 21 rows shown
   EXPECT_EQ(screen.textAt(21), cells({"f137", "f138"}));
   press(keyPageDown);
-  EXPECT_EQ(host.effectBrowseCursor, 42);
-  EXPECT_EQ(host.effectBrowseTop, 1);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 42);
+  EXPECT_EQ(host.ui->effectBrowseTop, 1);
   EXPECT_EQ(screen.textAt(0), "Browsing effects: /");
   EXPECT_EQ(screen.textAt(21), cells({"f139", "f140"}));
   EXPECT_EQ(screen.attrAt(21, 0), attrPair(2));
   press(keyEnd);
-  EXPECT_EQ(host.effectBrowseTop, 11);
+  EXPECT_EQ(host.ui->effectBrowseTop, 11);
   EXPECT_EQ(screen.textAt(21), cells({"f159", "gain"}));
   press(keyPageUp);
-  EXPECT_EQ(host.effectBrowseCursor, 21);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 21);
   press(keyHome);
-  EXPECT_EQ(host.effectBrowseTop, 0);
+  EXPECT_EQ(host.ui->effectBrowseTop, 0);
 
   press(keyEnd);
   screen.resize(40, 120);
   press(keyResize);  // everything fits now: nothing stays hidden above
-  EXPECT_EQ(host.effectBrowseTop, 0);
+  EXPECT_EQ(host.ui->effectBrowseTop, 0);
   EXPECT_EQ(screen.textAt(1), cells({"[mod/]", "[util/]", "echo"}));
   EXPECT_EQ(screen.textAt(21), cells({"f157", "f158", "f159"}));
   EXPECT_EQ(screen.textAt(22), "gain");
   press(keyHome);
   press(keyDown);  // three columns now
-  EXPECT_EQ(host.effectBrowseCursor, 3);
+  EXPECT_EQ(host.ui->effectBrowseCursor, 3);
   EXPECT_EQ(screen.textAt(38), "Add effect: f100");
 }
 

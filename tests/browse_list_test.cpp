@@ -11,11 +11,11 @@
 
 #include "effects/effectHost.h"
 #include "effects/matchSelection.h"
-#include "ui/addRequest.h"
+#include "tests/uiRecordHold.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
-#include "ui/removeDataFile.h"
-#include "ui/removeEffectFile.h"
+#include "ui/effectBrowser.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -113,8 +113,9 @@ TEST(BrowseList, OptionsAfterTheName) {
 
 TEST(BrowseList, RemovalStaysInsideTheEffectsDirectory) {
   effectHost host;
+  uiRecordHold ui{&host};
   setRootDir(&host, "/r");
-  host.effectBrowsePath = "sub/";
+  host.ui->effectBrowsePath = "sub/";
   EXPECT_EQ(effectFileToRemove(&host, "chorus"), "/r/effects/sub/chorus");
   EXPECT_EQ(effectFileToRemove(&host, "deeper/fx"), "/r/effects/sub/deeper/fx");
   EXPECT_EQ(effectFileToRemove(&host, "/etc/passwd"), "");

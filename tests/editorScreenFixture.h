@@ -16,10 +16,11 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "ui/memoryScreen.h"
-#include "ui/modeHandlers.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
+#include "ui/uiStep.h"
 #include "vm/vm.h"
 
 class EditorScreenTest : public ::testing::Test {
@@ -42,18 +43,20 @@ class EditorScreenTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
     hostInit(&host);
+    uiStateOpen(&host);
     setRootDir(&host, root);
     std::filesystem::create_directories(host.effectsDir);
     std::filesystem::create_directories(host.dataDir);
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-    host.screen = &screen;
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+    host.ui->screen = &screen;
     writeFile(host.effectsDir + "/gain", kGain);
     fx = loadEffect(&host, "gain", nullptr, false, nullptr);
     ASSERT_NE(fx, nullptr);
     host.queue.push_back(fx);
   }
   void TearDown() override {
-    host.screen = nullptr;
+    host.ui->screen = nullptr;
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
     resetEditorShared();
@@ -77,7 +80,7 @@ class EditorScreenTest : public ::testing::Test {
   std::string row(int r) { return screen.textAt(r); }
   int bottom() { return screen.lines() - 1; }
   std::string message() { return screen.textAt(screen.lines() - 2); }
-  effectEditor* ed() { return host.editor; }
+  effectEditor* ed() { return host.ui->editor; }
 
   std::string root;
   effectHost host;

@@ -56,7 +56,7 @@ TEST_F(EffectEditing, CodeErrorAfterSaveIsShownInstead) {
   key(ctrlKey('S'));
   EXPECT_EQ(message(), "Effect has code error in sample 'Around line 8 'spl0 *= ;''");
   EXPECT_TRUE(fx->sectionError[kSecSample]);
-  EXPECT_NE(host.editor, nullptr);
+  EXPECT_NE(host.ui->editor, nullptr);
   key(ctrlKey('Z'));
   key(ctrlKey('S'));
   EXPECT_EQ(message(), "Saved and recompiled effect");
@@ -93,7 +93,7 @@ TEST_F(EffectEditing, SaveAtTheQuitPromptRecompilesAndCloses) {
   type("+1");
   key(keyEsc);
   key('y');
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(host.uiMode, modeMain);
   EXPECT_EQ(fx->sliderSource, "g = slider1+1;\n");
   EXPECT_EQ(host.statusText[0], 0);
@@ -102,7 +102,7 @@ TEST_F(EffectEditing, SaveAtTheQuitPromptRecompilesAndCloses) {
 TEST_F(EffectEditing, NoEditorWithoutASelectedEffect) {
   host.selectedEffect = 3;
   key('E');
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(host.uiMode, modeMain);
 }
 
@@ -155,13 +155,13 @@ TEST_F(DataEditing, SaveReloadsTheFileAndCloseHandsBackTheKeyboard) {
   EXPECT_EQ(readFile(host.dataDir + "/tables/b.txt"), "42\n");
   EXPECT_EQ(first(), 42);
   EXPECT_EQ(dataEditorKey(&host, ctrlKey('Q')), kEditorClose);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(host.uiMode, modeDataBrowser);
 }
 
 TEST_F(DataEditing, AnUnreadableFileOpensNothing) {
   EXPECT_EQ(startDataEditing(&host, host.dataDir + "/tables/none.txt", nullptr), -1);
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(host.uiMode, modeMain);
 }
 

@@ -269,7 +269,7 @@ TEST_F(EditorScreen, QuitPromptWithUnsavedChanges) {
   EXPECT_EQ(screen.textAt(bottom()).substr(0, 5), "KEYS:");
   key(keyEsc);
   key('n');
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
   EXPECT_EQ(host.uiMode, modeMain);
   EXPECT_EQ(readFile(host.effectsDir + "/gain"), kGain) << "n quits without saving";
 }
@@ -280,7 +280,7 @@ TEST_F(EditorScreen, QuitAfterUndoingEverythingNeedsNoQuestion) {
   key(ctrlKey('Z'));
   key(ctrlKey('Z'));
   key(ctrlKey('Q'));
-  EXPECT_EQ(host.editor, nullptr);
+  EXPECT_EQ(host.ui->editor, nullptr);
 }
 
 TEST_F(EditorScreen, SaveAsNewEffect) {
@@ -317,7 +317,7 @@ TEST_F(EditorScreen, WriteErrorKeepsTheEditorOpen) {
   EXPECT_EQ(message(), "Error writing effect out! Effect not saved!");
   key(ctrlKey('Q'));
   key('y');
-  EXPECT_NE(host.editor, nullptr);
+  EXPECT_NE(host.ui->editor, nullptr);
   EXPECT_EQ(message(), "Error writing effect out! Effect not saved!");
 }
 
@@ -351,7 +351,7 @@ TEST_F(EditorScreen, HelpViewerPagesScrollingAndReturn) {
   EXPECT_EQ(ed()->promptState, editorPrompt::editing);
   EXPECT_EQ(row(1), "desc:Test gain");
   key(ctrlKey('Q'));
-  ASSERT_EQ(host.editor, nullptr);
+  ASSERT_EQ(host.ui->editor, nullptr);
 
   // Another editor reopens the viewer where it was left.
   open();

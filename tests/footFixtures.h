@@ -29,7 +29,8 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
+#include "ui/uiState.h"
 #include "vm/vm.h"
 
 namespace footTest {
@@ -165,10 +166,12 @@ class footHost {
     if (!mkdtemp(pattern)) ADD_FAILURE() << "mkdtemp failed";
     root_ = pattern;
     hostInit(&host);
+    uiStateOpen(&host);
     setRootDir(&host, root_);
     std::filesystem::create_directories(host.effectsDir);
   }
   ~footHost() {
+    uiStateClose(&host);
     hostDestroy(&host);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "tests/footFixtures.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace {
@@ -87,7 +88,7 @@ class FootButtons : public ::testing::Test {
     setUiClock(footTest::fakeClock);
     footTest::fakeMs = 1000000;
     resetKeyDecoder();
-    host().screen = &screen;
+    host().ui->screen = &screen;
     host().uiActive = 1;
     host().footDisplayCountdown = 0;
     ASSERT_EQ(footboardOpen(pty.name()), 0);
@@ -95,7 +96,7 @@ class FootButtons : public ::testing::Test {
   void TearDown() override {
     footboardClose();
     setUiClock(nullptr);
-    host().screen = nullptr;
+    host().ui->screen = nullptr;
   }
   effectHost& host() { return fixture.host; }
 

@@ -270,7 +270,7 @@ TEST_F(LoadEffect, ReloadKeepsFileListsThatWereRead) {
   ASSERT_NE(fx, nullptr);
   fx->sliders[0].fileList = {"x.wav", "y.wav"};
   fx->sliders[0].currentFile = 1;
-  fx->sliders[0].listState = 2;
+  fx->sliders[0].listState = listRead;
   fx->sliders[0].fileToggle = 1;
   fx->sliders[1].fileList = {"z.wav"};  // listState 0: never read
   write("files", "slider1:/a2:one.wav:A\nslider2:/b:three.wav:B\nslider3:0<0,1>C\n");

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
-#include "ui/presetSlotSummary.h"
-#include "ui/uiMode.h"
+#include "ui/presetBank.h"
 
 namespace {
 
@@ -94,15 +94,15 @@ TEST_F(PresetScreen, CellsOfTheLoadScreen) {
   EXPECT_EQ(screen.attrAt(6, 0), attrPair(2) | kAttrBold);
   EXPECT_EQ(screen.attrAt(1, 0), kAttrBold);
   press(keyEnd);  // slot 10 is below the fourth row of cells: the screen scrolls
-  EXPECT_EQ(host.presetTop, 1);
+  EXPECT_EQ(host.ui->presetTop, 1);
   EXPECT_EQ(screen.textAt(0), "Preset bank J (F11-F12 to change bank):");
   EXPECT_EQ(screen.textAt(1), cells({"3: <empty>", "4: <empty>"}));
   EXPECT_EQ(screen.textAt(16), cells({"9: <empty>", "10: <empty>"}));
   EXPECT_EQ(screen.textAt(22), "Load preset J10");
   press(keyRight);  // nothing past slot 10
-  EXPECT_EQ(host.presetCursor, 9);
+  EXPECT_EQ(host.ui->presetCursor, 9);
   press(keyHome);
-  EXPECT_EQ(host.presetTop, 0);
+  EXPECT_EQ(host.ui->presetTop, 0);
   escape();
   EXPECT_EQ(host.uiMode, modeMain);
   EXPECT_EQ(screen.textAt(21), "Load preset canceled");
@@ -113,13 +113,13 @@ TEST_F(PresetScreen, ThreeColumnsOnAWideTerminal) {
   type("l");
   EXPECT_EQ(screen.textAt(1), cells({"1: Clean", "2: unnamed", "3: <empty>"}));
   press(keyDown);
-  EXPECT_EQ(host.presetCursor, 3);
+  EXPECT_EQ(host.ui->presetCursor, 3);
   press(keyPageUp);
-  EXPECT_EQ(host.presetCursor, 0);
+  EXPECT_EQ(host.ui->presetCursor, 0);
   press(keyPageDown);  // 3 cells x 4 rows, stopping at slot 10
-  EXPECT_EQ(host.presetCursor, 9);
+  EXPECT_EQ(host.ui->presetCursor, 9);
   press(keyPageDown);
-  EXPECT_EQ(host.presetCursor, 9);
+  EXPECT_EQ(host.ui->presetCursor, 9);
   screen.resize(40, 120);
   press(keyResize);
   EXPECT_EQ(screen.textAt(16), "10: <empty>");

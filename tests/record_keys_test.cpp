@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/processBlock.h"
+#include "effects/uiMode.h"
 #include "tests/browseFixture.h"
-#include "ui/uiMode.h"
 
 namespace {
 

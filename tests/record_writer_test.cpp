@@ -15,11 +15,12 @@
 
 #include "app/processBlock.h"
 #include "app/recording.h"
-#include "effects/wavFile.h"
 #include "app/recordingWriter.h"
 #include "effects/effectHost.h"
+#include "effects/wavFile.h"
 #include "tests/allocationCounter.h"
 #include "ui/memoryScreen.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace {
@@ -188,13 +189,15 @@ class RecordingTake : public ::testing::Test {
  protected:
   void SetUp() override {
     hostInit(&host);
+    uiStateOpen(&host);
     fs::create_directories(root);
     setRootDir(&host, root);
     setAudioFormat(&host, 44100, 2, 16);
     host.uiActive = 1;
-    host.screen = &screen;
+    host.ui->screen = &screen;
   }
   void TearDown() override {
+    uiStateClose(&host);
     hostDestroy(&host);
     fs::remove_all(root);
   }
@@ -274,6 +277,7 @@ TEST_F(RecordingTake, AShutdownWritesTheFinalHeader) {
   startRecording(&host, "left");
   std::vector<int16_t> audio = ramp(1000);
   process(audio);
+  uiStateClose(&host);
   hostDestroy(&host);
   const std::vector<unsigned char> bytes = fileBytes(root + "/left.wav");
   ASSERT_EQ(bytes.size(), 4044u);

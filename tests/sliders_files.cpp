@@ -37,7 +37,7 @@ class FileSliders : public ::testing::Test {
     std::ofstream(p) << "x";
   }
   // The listing the loader leaves behind: one entry, the default file.
-  sliderDef& fileSlider(int k, const std::string& dir, const std::string& defaultFile, int listState) {
+  sliderDef& fileSlider(int k, const std::string& dir, const std::string& defaultFile, fileListState listState) {
     sliderDef& s = fx.sliders[k];
     s.isFileSlider = 1;
     s.fileDir = dir;
@@ -70,27 +70,27 @@ TEST_F(FileSliders, ListingFiltersRecursesAndSorts) {
                         ".wav", "sub/.hid/e.wav"})
     touch(std::string("loops/") + f);
   fs::create_directories(host.dataDir + "/loops/empty.wav");  // a directory, listed into, not taken
-  sliderDef& s = fileSlider(0, "loops/", "b.wav", 1);
+  sliderDef& s = fileSlider(0, "loops/", "b.wav", listReadAtNextChange);
   updateSliders(&fx, 1);
   EXPECT_EQ(s.fileList, (strings{"A.txt", "b.wav", "sub/c.ogg", "sub/deeper/d.RAW"}));
-  EXPECT_EQ(s.listState, 2);
+  EXPECT_EQ(s.listState, listRead);
 }
 
 TEST_F(FileSliders, SteppingMovesFromTheKeptFile) {
   for (const char* f : {"b.wav", "A.txt", "sub/c.ogg"}) touch(std::string("loops/") + f);
   struct stepCase {
-    int listState;
+    fileListState listState;
     double newValue;
     double expectValue;
     const char* expectFile;
   } cases[] = {
-      {1, 1, 2, "sub/c.ogg"},  // up from b.wav
-      {1, -1, 0, "A.txt"},     // down from b.wav
+      {listReadAtNextChange, 1, 2, "sub/c.ogg"},  // up from b.wav
+      {listReadAtNextChange, -1, 0, "A.txt"},     // down from b.wav
       // The direction comes from the value itself, which the one-entry list
       // kept at 0: an unchanged value counts as a step down, and since its
       // whole part did not move the toggle flips.
-      {1, 0, 1, "A.txt"},
-      {0, 1, 0, "b.wav"},      // first change only arms the listing
+      {listReadAtNextChange, 0, 1, "A.txt"},
+      {listUnread, 1, 0, "b.wav"},                // first change only arms the listing
   };
   for (const stepCase& c : cases) {
     sliderDef& s = fileSlider(0, "loops/", "b.wav", c.listState);
@@ -101,13 +101,13 @@ TEST_F(FileSliders, SteppingMovesFromTheKeptFile) {
     EXPECT_EQ(current(0), c.expectFile) << c.listState << " " << c.newValue;
   }
   // After arming, the next press reads the directory.
-  sliderDef& s = fileSlider(0, "loops/", "b.wav", 0);
+  sliderDef& s = fileSlider(0, "loops/", "b.wav", listUnread);
   values[0] = 1;
   updateSliders(&fx, 1);
-  EXPECT_EQ(s.listState, 1);
+  EXPECT_EQ(s.listState, listReadAtNextChange);
   values[0] = 1;
   updateSliders(&fx, 1);
-  EXPECT_EQ(s.listState, 2);
+  EXPECT_EQ(s.listState, listRead);
   EXPECT_EQ(current(0), "sub/c.ogg");
   // From then on the list stays and the value is simply clamped.
   values[0] = 7.5;
@@ -122,7 +122,7 @@ TEST_F(FileSliders, SteppingMovesFromTheKeptFile) {
 
 TEST_F(FileSliders, SteppingWithToggleSetCountsFromTheToggle) {
   for (const char* f : {"a.wav", "b.wav", "c.wav"}) touch(std::string("kit/") + f);
-  sliderDef& s = fileSlider(2, "kit/", "b.wav", 1);
+  sliderDef& s = fileSlider(2, "kit/", "b.wav", listReadAtNextChange);
   s.fileToggle = 1;
   values[2] = 2;  // index 1 (b.wav) + toggle 1, raised by one
   updateSliders(&fx, 1 << 2);
@@ -133,7 +133,7 @@ TEST_F(FileSliders, SteppingWithToggleSetCountsFromTheToggle) {
 
 TEST_F(FileSliders, PendingSelectionPrefersExactNameOrOneExtension) {
   for (const char* f : {"kick2.wav", "kick.wav", "kick.old.wav", "snare.wav", "hat.wav"}) touch(std::string("drums/") + f);
-  fileSlider(1, "drums/", "snare.wav", 1);
+  fileSlider(1, "drums/", "snare.wav", listReadAtNextChange);
   updateSliders(&fx, 2);  // read: hat, kick.old, kick, kick2, snare
   ASSERT_EQ(fx.sliders[1].fileList,
             (strings{"hat.wav", "kick.old.wav", "kick.wav", "kick2.wav", "snare.wav"}));
@@ -163,7 +163,7 @@ TEST_F(FileSliders, PendingSelectionPrefersExactNameOrOneExtension) {
 
 TEST_F(FileSliders, ReselectingTheCurrentFileFlipsTheToggle) {
   for (const char* f : {"a.wav", "b.wav"}) touch(std::string("s/") + f);
-  sliderDef& s = fileSlider(0, "s/", "b.wav", 1);
+  sliderDef& s = fileSlider(0, "s/", "b.wav", listReadAtNextChange);
   values[0] = 1;
   updateSliders(&fx, 1);  // reads the list, steps up from b.wav and stays on the last entry
   ASSERT_EQ(s.listState, 2);
@@ -181,7 +181,7 @@ TEST_F(FileSliders, ReselectingTheCurrentFileFlipsTheToggle) {
 
 TEST_F(FileSliders, SelectingAnotherFileKeepsTheToggle) {
   for (const char* f : {"a.wav", "b.wav"}) touch(std::string("s/") + f);
-  sliderDef& s = fileSlider(0, "s/", "b.wav", 1);
+  sliderDef& s = fileSlider(0, "s/", "b.wav", listReadAtNextChange);
   values[0] = 1;
   updateSliders(&fx, 1);
   int toggle = s.fileToggle;
@@ -197,7 +197,7 @@ TEST_F(FileSliders, EmptyOrMissingDirectory) {
   touch("none/readme.md");
   for (int toggle : {0, 1}) {
     for (const char* dir : {"none/", "missing/"}) {
-      sliderDef& s = fileSlider(3, dir, "x.wav", 1);
+      sliderDef& s = fileSlider(3, dir, "x.wav", listReadAtNextChange);
       s.fileToggle = toggle;
       values[3] = toggle;
       updateSliders(&fx, 1 << 3);
@@ -206,14 +206,14 @@ TEST_F(FileSliders, EmptyOrMissingDirectory) {
       EXPECT_EQ(s.fileList.size(), 0u) << dir;
       EXPECT_EQ(s.currentFile, -1) << dir;
       EXPECT_EQ(values[3], s.fileToggle - 1) << dir;
-      EXPECT_EQ(s.listState, 1) << dir;  // read again at the next change
+      EXPECT_EQ(s.listState, listReadAtNextChange) << dir;  // read again at the next change
     }
   }
 }
 
 TEST_F(FileSliders, KeptFileGoneKeepsTheValueAndClamps) {
   for (const char* f : {"a.wav", "c.wav"}) touch(std::string("g/") + f);
-  sliderDef& s = fileSlider(0, "g/", "b.wav", 1);
+  sliderDef& s = fileSlider(0, "g/", "b.wav", listReadAtNextChange);
   values[0] = 1;
   updateSliders(&fx, 1);
   // The value did not move, so the toggle flips and the index stays 1.
@@ -224,12 +224,12 @@ TEST_F(FileSliders, KeptFileGoneKeepsTheValueAndClamps) {
 
 TEST_F(FileSliders, OnlyNamedFileSlidersAreTouched) {
   touch("d/a.wav");
-  fileSlider(0, "d/", "a.wav", 1);
-  fileSlider(1, "d/", "a.wav", 1);
+  fileSlider(0, "d/", "a.wav", listReadAtNextChange);
+  fileSlider(1, "d/", "a.wav", listReadAtNextChange);
   values[2] = 0.37;  // an ordinary slider keeps whatever value it was given
   updateSliders(&fx, 0b110);
-  EXPECT_EQ(fx.sliders[0].listState, 1);
-  EXPECT_EQ(fx.sliders[1].listState, 2);
+  EXPECT_EQ(fx.sliders[0].listState, listReadAtNextChange);
+  EXPECT_EQ(fx.sliders[1].listState, listRead);
   EXPECT_EQ(values[2], 0.37);
 }
 

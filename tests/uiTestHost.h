@@ -16,11 +16,12 @@
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace uiTest {
@@ -50,6 +51,7 @@ class uiHost : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     hostInit(&host);
+    uiStateOpen(&host);
     setRootDir(&host, root);
     for (const auto& e : kEffects) {
       const std::filesystem::path file = std::filesystem::path(host.effectsDir) / e[0];
@@ -60,17 +62,18 @@ class uiHost : public ::testing::Test {
     for (const char* f : {"kick.wav", "snare.wav", "hat.wav"}) std::ofstream(host.dataDir + "/loops/" + f) << "x";
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
-    for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-    host.screen = &screen;
+    for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+    host.ui->screen = &screen;
     host.uiActive = 1;
     host.currentBank = 0;
-    host.sliderColumn = screen.cols() / 4;
-    std::snprintf(host.titleText, sizeof host.titleText, "%s",
+    host.ui->sliderColumn = screen.cols() / 4;
+    std::snprintf(host.ui->titleText, sizeof host.ui->titleText, "%s",
                   "Quarvelle v0.991 : portaudio file : 48000Hz 2ch (f)32bps : 2048x1 (5ms)");
   }
   void TearDown() override {
     setUiClock(nullptr);
-    host.screen = nullptr;
+    host.ui->screen = nullptr;
+    uiStateClose(&host);
     hostDestroy(&host);
     std::filesystem::remove_all(root);
   }
@@ -84,7 +87,7 @@ class uiHost : public ::testing::Test {
   }
   effectInstance* fx(int i) { return queueAt(&host, i); }
   double value(int i, int k) { return *fx(i)->sliders[k].variable; }
-  void draw() { drawMainScreen(&host, nullptr, 0); }
+  void draw() { drawMainScreen(&host, nullptr, screenRedraw::whole); }
   // Types keys and runs passes until they are all handled.
   void keys(std::initializer_list<int> list) {
     for (int k : list) screen.pushKey(k);

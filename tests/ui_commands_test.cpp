@@ -19,7 +19,7 @@ class Commands : public uiHost {
   // highlighted as the selection.
   bool highlighted(int i, int k) {
     const int row = fx(i)->sliders[k].screenRow;
-    return row > 0 && screen.attrAt(row, host.sliderColumn) == attrPair(5);
+    return row > 0 && screen.attrAt(row, host.ui->sliderColumn) == attrPair(5);
   }
 };
 
@@ -139,7 +139,7 @@ TEST_F(Commands, HomeAndEndPickTheFirstAndLastSliders) {
   EXPECT_EQ(fx(2)->selectedSlider, 2);
   keys({keyHome});
   EXPECT_EQ(host.selectedEffect, 0);
-  EXPECT_EQ(host.firstVisible, 0);
+  EXPECT_EQ(host.ui->firstVisible, 0);
   EXPECT_EQ(fx(0)->selectedSlider, 0);
   EXPECT_TRUE(highlighted(0, 0));
 }
@@ -218,7 +218,7 @@ TEST_F(Commands, CountersAppearWhenTheDeviceLosesCycles) {
   uiStep(&host, 1);
   EXPECT_EQ(screen.textAt(0, 73), ":2o:0u:");
   EXPECT_EQ(screen.attrAt(0, 79), attrPair(6));
-  EXPECT_EQ(host.shownOverruns, 2);
+  EXPECT_EQ(host.ui->shownOverruns, 2);
   host.underrunCount = 13;
   uiStep(&host, 1);
   EXPECT_EQ(screen.textAt(0, 72), ":2o:13u:");
@@ -256,7 +256,7 @@ TEST_F(Commands, SlidersMovedByEffectCodeAreRedrawnEverySixthPass) {
   // Once the passes fall behind the audio (more than 40 ms), every pass
   // from the divider's next turn on.
   host.bytesPer10ms = 1000;
-  host.refreshDivider = 1;
+  host.ui->refreshDivider = 1;
   for (int v = 44; v < 47; v++) {
     *fx(0)->sliders[0].variable = v;
     fx(0)->changedSliders = 1;

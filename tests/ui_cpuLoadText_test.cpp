@@ -6,7 +6,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "ui/cpuLoadText.h"
+#include "ui/mainScreenRows.h"
 
 namespace {
 

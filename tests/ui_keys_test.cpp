@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
+#include "tests/uiRecordHold.h"
 #include "ui/escDecoder.h"
 #include "ui/memoryScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 
 namespace {
@@ -65,12 +67,13 @@ class KeyboardPass : public ::testing::Test {
   void SetUp() override {
     setUiClock([] { return fakeNow; });
     resetKeyDecoder();
-    host.screen = &screen;
+    host.ui->screen = &screen;
     host.uiActive = 1;
   }
   void TearDown() override { setUiClock(nullptr); }
   memoryScreen screen{24, 80};
   effectHost host;
+  uiRecordHold ui{&host};
 };
 
 TEST_F(KeyboardPass, SeventeenKeysTakeTwoPasses) {

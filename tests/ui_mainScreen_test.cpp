@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/uiTestHost.h"
-#include "ui/terminalSize.h"
+#include "ui/terminal.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ TEST_F(MainScreen, ThreeEffectsAt80x24) {
   EXPECT_EQ(screen.attrAt(22, 79), attrPair(1));
   EXPECT_EQ(screen.attrAt(23, 0), kAttrPlain);
   // Where things were drawn.
-  EXPECT_EQ(host.valueRow, 2);
-  EXPECT_EQ(host.valueCol, 35);
+  EXPECT_EQ(host.ui->valueRow, 2);
+  EXPECT_EQ(host.ui->valueCol, 35);
   EXPECT_EQ(fx(1)->sliders[2].screenRow, 6);
   EXPECT_EQ(fx(1)->sliders[2].screenCol, 15);
-  EXPECT_EQ(host.lastVisible, 2);
-  EXPECT_EQ(host.lastDrawn, 3);
+  EXPECT_EQ(host.ui->lastVisible, 2);
+  EXPECT_EQ(host.ui->lastDrawn, 3);
   EXPECT_EQ(screen.cursorRow(), 23);
   EXPECT_EQ(screen.cursorCol(), 79);
 }
@@ -118,8 +118,8 @@ TEST_F(MainScreen, ManyEffectsScrollTheStripAndTheArea) {
   draw();
   // Blocks of 2 and 4 rows: the seventh effect's slider lands on the last
   // row of the area (20), which ends the area with that block whole.
-  EXPECT_EQ(host.lastVisible, 6);
-  EXPECT_EQ(host.lastDrawn, 6);
+  EXPECT_EQ(host.ui->lastVisible, 6);
+  EXPECT_EQ(host.ui->lastDrawn, 6);
   EXPECT_EQ(screen.textAt(19, 20), "7. Simple gain");
   EXPECT_EQ(screen.textAt(20, 20), "    Gain (dB): 0.0");
   EXPECT_EQ(screen.textAt(21, 20), "");
@@ -127,8 +127,8 @@ TEST_F(MainScreen, ManyEffectsScrollTheStripAndTheArea) {
   screen.pushKey(keyEnd);
   uiStep(&host, 1);
   EXPECT_EQ(host.selectedEffect, 24);
-  EXPECT_EQ(host.firstVisible, 21);
-  EXPECT_EQ(host.lastVisible, 24);
+  EXPECT_EQ(host.ui->firstVisible, 21);
+  EXPECT_EQ(host.ui->lastVisible, 24);
   EXPECT_EQ(screen.textAt(1, 20), "22. Echo");
   // The strip shows carets for the effects above, and the selection on the
   // row above the message line.
@@ -144,7 +144,7 @@ TEST_F(MainScreen, ManyEffectsScrollTheStripAndTheArea) {
   // Back to the top: no carets, the first effect first.
   screen.pushKey(keyHome);
   uiStep(&host, 1);
-  EXPECT_EQ(host.firstVisible, 0);
+  EXPECT_EQ(host.ui->firstVisible, 0);
   EXPECT_EQ(screen.textAt(2, 0).substr(0, 4), "gain");
   EXPECT_EQ(screen.textAt(1, 20), "1. Simple gain");
 }
@@ -154,14 +154,14 @@ TEST_F(MainScreen, TabHidesTheStripAndShowsPaths) {
   add("delay/echo");
   screen.pushKey('\t');
   uiStep(&host, 1);
-  EXPECT_EQ(host.sliderColumn, 2);
+  EXPECT_EQ(host.ui->sliderColumn, 2);
   EXPECT_EQ(screen.textAt(1), "  1. Simple gain [utility/gain]");
   EXPECT_EQ(screen.textAt(2), "      Gain (dB): 0.0");
   EXPECT_EQ(screen.textAt(3), "  2. Echo [delay/echo]");
   EXPECT_EQ(screen.attrAt(1, 0), kAttrPlain);
   screen.pushKey('\t');
   uiStep(&host, 1);
-  EXPECT_EQ(host.sliderColumn, 20);
+  EXPECT_EQ(host.ui->sliderColumn, 20);
   EXPECT_EQ(screen.textAt(1), "Effect queue:      |1. Simple gain");
 }
 
@@ -211,7 +211,7 @@ TEST_F(MainScreen, SelectedEffectWithoutSlidersHasItsTitleHighlighted) {
 
 TEST_F(MainScreen, ABlockTallerThanTheAreaIsCutAndItsHiddenLinesStayPut) {
   screen.resize(9, 40);
-  host.sliderColumn = 10;
+  host.ui->sliderColumn = 10;
   add("wide");
   draw();
   // Rows 1 to 5 hold the effect area: the title and four sliders.
@@ -219,7 +219,7 @@ TEST_F(MainScreen, ABlockTallerThanTheAreaIsCutAndItsHiddenLinesStayPut) {
   EXPECT_EQ(screen.textAt(6, 10), "");
   EXPECT_EQ(fx(0)->sliders[3].screenRow, 5);
   EXPECT_EQ(fx(0)->sliders[4].screenRow, 0);
-  EXPECT_EQ(host.lastDrawn, 0);
+  EXPECT_EQ(host.ui->lastDrawn, 0);
   // Redrawing a line that did not fit draws nothing.
   const std::string before = screen.dump();
   drawSliderLines(&host, 0, 1 << 4 | 1 << 7);
@@ -228,7 +228,7 @@ TEST_F(MainScreen, ABlockTallerThanTheAreaIsCutAndItsHiddenLinesStayPut) {
 
 TEST_F(MainScreen, LongNamesAndValuesAreCutToTheRow) {
   screen.resize(24, 40);
-  host.sliderColumn = 10;
+  host.ui->sliderColumn = 10;
   add("delay/echo");
   fx(0)->sliders[1].description = std::string(40, 'n');
   *fx(0)->sliders[2].variable = 123456789.25;

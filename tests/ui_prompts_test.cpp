@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/uiTestHost.h"
-#include "ui/knobSelect.h"
+#include "ui/mainPrompts.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ TEST_F(Prompts, ValueEntryTypesEchoesAndStores) {
 
   // Only digits, "." and "-" are typed; the echo replaces the value.
   type("-1x2.5a");
-  EXPECT_STREQ(host.inputLine, "-12.5");
+  EXPECT_STREQ(host.ui->inputLine, "-12.5");
   EXPECT_EQ(screen.textAt(2, 20), "    Gain (dB): -12.5");
   EXPECT_EQ(screen.attrAt(2, 39), attrPair(2));
   EXPECT_EQ(screen.attrAt(2, 40), attrPair(5));
   EXPECT_EQ(screen.attrAt(2, 79), attrPair(5));
   keys({keyBackspace, 127});
-  EXPECT_STREQ(host.inputLine, "-12");
+  EXPECT_STREQ(host.ui->inputLine, "-12");
   EXPECT_EQ(screen.textAt(2, 20), "    Gain (dB): -12");
   keys({keyBackspace, keyBackspace, keyBackspace, keyBackspace});
   // Nothing typed: the current value again.
@@ -164,12 +164,12 @@ TEST_F(Prompts, MoveModeCarriesTheSelectedEffect) {
 TEST_F(Prompts, MoveToTheEndScrollsWithTheEffect) {
   for (int i = 0; i < 12; i++) add("delay/echo");
   draw();
-  ASSERT_EQ(host.lastVisible, 4);
+  ASSERT_EQ(host.ui->lastVisible, 4);
   type("M");
   keys({keyEnd});
   EXPECT_EQ(host.selectedEffect, 11);
   // One line of effects for each step past the fifth.
-  EXPECT_EQ(host.firstVisible, 7);
+  EXPECT_EQ(host.ui->firstVisible, 7);
   EXPECT_EQ(screen.textAt(1, 20).substr(0, 3), "8. ");
 }
 
@@ -187,7 +187,7 @@ TEST_F(Resize, TheScreenIsDrawnAgainAtTheNewSize) {
   add("modulation/tremolo");
   draw();
   resizeTo(40, 120);
-  EXPECT_EQ(host.sliderColumn, 30);
+  EXPECT_EQ(host.ui->sliderColumn, 30);
   EXPECT_EQ(screen.textAt(0), "3 effects active, preset bank A");
   EXPECT_EQ(screen.textAt(1), "Effect queue:                |1. Simple gain");
   EXPECT_EQ(screen.textAt(37), "                             |");
@@ -197,10 +197,10 @@ TEST_F(Resize, TheScreenIsDrawnAgainAtTheNewSize) {
   // A hidden strip stays hidden.
   type("\t");
   resizeTo(24, 80);
-  EXPECT_EQ(host.sliderColumn, 2);
+  EXPECT_EQ(host.ui->sliderColumn, 2);
   EXPECT_EQ(screen.textAt(1), "  1. Simple gain [utility/gain]");
   type("\t");
-  EXPECT_EQ(host.sliderColumn, 20);
+  EXPECT_EQ(host.ui->sliderColumn, 20);
 }
 
 TEST_F(Resize, BelowTheSmallestSizeOnlyTheNoticeAndKeysAreIgnored) {
@@ -209,7 +209,7 @@ TEST_F(Resize, BelowTheSmallestSizeOnlyTheNoticeAndKeysAreIgnored) {
   draw();
   resizeTo(6, 30);
   EXPECT_EQ(screen.dump(), "\n\n\n      Terminal too small\n\n\n");
-  EXPECT_EQ(host.sliderColumn, 20);
+  EXPECT_EQ(host.ui->sliderColumn, 20);
   type("qD\r");
   keys({keyDown, ctrlKey('O')});
   EXPECT_EQ(host.quitRequests, 0);
@@ -220,11 +220,11 @@ TEST_F(Resize, BelowTheSmallestSizeOnlyTheNoticeAndKeysAreIgnored) {
   resizeTo(24, 39);
   EXPECT_EQ(screen.textAt(12), "          Terminal too small");
   resizeTo(8, 40);
-  EXPECT_EQ(host.sliderColumn, 10);
+  EXPECT_EQ(host.ui->sliderColumn, 10);
   EXPECT_EQ(screen.textAt(0), "2 effects active, preset bank A");
   EXPECT_EQ(screen.textAt(1), "Effect qu|1. Simple gain");
   resizeTo(24, 80);
-  EXPECT_EQ(host.sliderColumn, 20);
+  EXPECT_EQ(host.ui->sliderColumn, 20);
   EXPECT_EQ(screen.textAt(3), "echo               |2. Echo");
 }
 
@@ -234,8 +234,8 @@ TEST_F(Resize, TheSelectionStaysInView) {
   keys({keyEnd});
   ASSERT_EQ(host.selectedEffect, 9);
   resizeTo(12, 80);
-  EXPECT_LE(host.firstVisible, 9);
-  EXPECT_GE(host.lastVisible, 9);
+  EXPECT_LE(host.ui->firstVisible, 9);
+  EXPECT_GE(host.ui->lastVisible, 9);
   const int row = fx(9)->sliders[2].screenRow;
   ASSERT_GT(row, 0);
   EXPECT_EQ(screen.attrAt(row, 20), attrPair(5));

@@ -10,14 +10,13 @@
 #include "app/portaudioDevices.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "ui/effectTitleRows.h"
-#include "ui/keyLegend.h"
-#include "ui/lockWords.h"
-#include "ui/sliderLine.h"
-#include "ui/sliderValueText.h"
-#include "ui/statusLine.h"
+#include "tests/uiRecordHold.h"
+#include "ui/effectBrowser.h"
+#include "ui/mainScreen.h"
+#include "ui/mainScreenRows.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 #include <portaudio.h>
 
@@ -110,7 +109,8 @@ TEST(KeyLegend, LocksDropWriteoutAndQuit) {
 
 TEST(StatusLine, CutToTheWidthWithCounters) {
   effectHost host;
-  host.colorAttr[6] = attrPair(6);
+  uiRecordHold ui{&host};
+  host.ui->colorAttr[colorStatus] = attrPair(6);
   host.currentBank = 1;
   host.lastPresetBank = 1;
   host.lastPresetSlot = 10;
@@ -141,7 +141,8 @@ TEST(StatusLine, CutToTheWidthWithCounters) {
 
 TEST(SliderLine, NamePartKnobMarkAndCuts) {
   effectHost host;
-  host.sliderColumn = 20;
+  uiRecordHold ui{&host};
+  host.ui->sliderColumn = 20;
   effectInstance fx;
   double cell = -16.5;
   fx.sliders[0].variable = &cell;
@@ -176,8 +177,9 @@ TEST(SliderLine, NamePartKnobMarkAndCuts) {
 
 TEST(EffectTitle, TextsAndAttributes) {
   effectHost host;
-  for (int i = 1; i <= 7; i++) host.colorAttr[i] = attrPair(i);
-  host.sliderColumn = 20;
+  uiRecordHold ui{&host};
+  for (int i = 1; i <= 7; i++) host.ui->colorAttr[i] = attrPair(i);
+  host.ui->sliderColumn = 20;
   effectInstance a, b;
   a.description = "Echo";
   a.name = "delay/echo";
@@ -199,7 +201,7 @@ TEST(EffectTitle, TextsAndAttributes) {
   EXPECT_EQ(effectTitleRow(&host, 1, 80, false).text(), "2. BYPASSING: " + std::string(37, 'd') + " CPU 25%");
   a.cpuLoad = b.cpuLoad = 0.0099;
   EXPECT_EQ(effectTitleRow(&host, 0, 40, false).text(), "1. Echo");
-  host.sliderColumn = 2;
+  host.ui->sliderColumn = 2;
   EXPECT_EQ(effectTitleRow(&host, 0, 80, false).text(), "1. Echo [delay/echo]");
   EXPECT_EQ(effectTitleRow(&host, 5, 80, false).text(), "");
   host.queue.clear();
@@ -207,6 +209,7 @@ TEST(EffectTitle, TextsAndAttributes) {
 
 TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
   effectHost host;
+  uiRecordHold ui{&host};
   struct typeCase {
     int key;
     bool typed;
@@ -219,11 +222,11 @@ TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
   };
   for (const typeCase& c : cases) {
     EXPECT_EQ(typeIntoLine(&host, c.key), c.typed) << c.key;
-    EXPECT_STREQ(host.inputLine, c.line) << c.key;
+    EXPECT_STREQ(host.ui->inputLine, c.line) << c.key;
   }
   // 119 characters at most.
   for (int i = 0; i < 130; i++) typeIntoLine(&host, 'x');
-  EXPECT_EQ(std::string(host.inputLine), std::string(119, 'x'));
+  EXPECT_EQ(std::string(host.ui->inputLine), std::string(119, 'x'));
 
   struct answerCase {
     int key, answer;
@@ -234,6 +237,7 @@ TEST(TypingRules, WhatATypedKeyDoesToTheLine) {
 
 TEST(LockWords, ToggleTheLocksWithTheirMessages) {
   effectHost host;
+  uiRecordHold ui{&host};
   struct wordCase {
     const char* typed;
     bool matched;
@@ -258,6 +262,7 @@ TEST(LockWords, ToggleTheLocksWithTheirMessages) {
 
 TEST(StreamFlags, OverflowAndUnderflowAreCountedApart) {
   effectHost host;
+  uiRecordHold ui{&host};
   countStreamFlags(&host, paInputOverflow);
   countStreamFlags(&host, paOutputUnderflow);
   countStreamFlags(&host, paOutputUnderflow | paInputOverflow);

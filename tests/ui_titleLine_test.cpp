@@ -5,7 +5,9 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "ui/titleLine.h"
+#include "tests/uiRecordHold.h"
+#include "ui/mainScreen.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -25,25 +27,28 @@ TEST(TitleLine, FormatDescriptionAndBuffer) {
   };
   for (const auto& c : cases) {
     effectHost host;
+    uiRecordHold ui{&host};
     host.srate = c.srate;
     host.nch = c.nch;
     host.bps = c.bps;
     setTitleLine(&host, c.description, c.buffer);
-    EXPECT_STREQ(host.titleText, c.expect);
+    EXPECT_STREQ(host.ui->titleText, c.expect);
   }
 }
 
 TEST(TitleLine, LongTextsAreCutAt511Characters) {
   effectHost host;
+  uiRecordHold ui{&host};
   setTitleLine(&host, std::string(600, 'd'), "buf");
-  EXPECT_EQ(std::strlen(host.titleText), 511u);
+  EXPECT_EQ(std::strlen(host.ui->titleText), 511u);
   setTitleLine(&host, std::string(400, 'd'), std::string(100, 'b'));
-  EXPECT_EQ(std::strlen(host.titleText), 511u);
-  EXPECT_NE(std::string(host.titleText).find(" : 44100Hz 2ch 16bps : bbb"), std::string::npos);
+  EXPECT_EQ(std::strlen(host.ui->titleText), 511u);
+  EXPECT_NE(std::string(host.ui->titleText).find(" : 44100Hz 2ch 16bps : bbb"), std::string::npos);
 }
 
 TEST(StatusLine, CountsBankAndLastPreset) {
   effectHost host;
+  uiRecordHold ui{&host};
   EXPECT_EQ(statusLineText(&host), "0 effects active, preset bank J");
   effectInstance a, b, c;
   host.queue = {&a};

@@ -22,8 +22,9 @@
 #include "effects/watchdog.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
+#include "ui/mainScreen.h"
 #include "ui/terminalUi.h"
-#include "ui/titleLine.h"
+#include "ui/uiState.h"
 #include "ui/uiStep.h"
 #include "vm/memory.h"
 
@@ -115,6 +116,7 @@ static int endEarly(effectHost* host, std::unique_ptr<audioStreamer_PortAudio> s
   midiClose();
   footboardClose();
   theHost = nullptr;
+  uiStateClose(host);
   hostDestroy(host);
   delete host;
   return status;
@@ -186,6 +188,9 @@ int main(int argc, char** argv) {
   if (!deviceString.empty()) description += " " + deviceString;
   if (options.duplex) description += " (full duplex)";
   if (options.high) description += " : high";
+  // The interface's record is opened ahead of the terminal: it keeps the
+  // title line the first screen shows.
+  uiStateOpen(host);
   setTitleLine(host, description, bufferText(bufferSize, bufferCount, *streamer));
   std::fflush(stdout);
   deviceWatch watch{description, bufferCount, bufferSize, {}};

@@ -9,8 +9,9 @@
 #include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 void selectEditedDataFile(effectHost* host, effectEditor* ed, dataFolder folder) {
   effectInstance* fx = editedEffect(host, ed);
@@ -18,7 +19,7 @@ void selectEditedDataFile(effectHost* host, effectEditor* ed, dataFolder folder)
   const int k = fx->selectedSlider;
   if (k < 0 || k > 7 || !fx->sliders[k].isFileSlider) return;
   sliderDef& slider = fx->sliders[k];
-  if (folder == dataFolder::readAgain) slider.listState = 1;
+  if (folder == dataFolder::readAgain) slider.listState = listReadAtNextChange;
   slider.pendingSelection = editorDataFileName(ed, ed->path);
   slider.hasPendingSelection = true;
   applySliderChange(fx, 1 << k);
@@ -28,13 +29,13 @@ void selectEditedDataFile(effectHost* host, effectEditor* ed, dataFolder folder)
 
 int startDataEditing(effectHost* host, const std::string& path, const std::string* templateText) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
-  if (!fx || host->editor) return -1;
+  if (!fx || host->ui->editor) return -1;
   auto* ed = new effectEditor(fx, host, editorKind::dataFile);
   if (editorLoad(ed, path, templateText) != 0 && !templateText) {
     delete ed;
     return -1;
   }
-  host->editor = ed;
+  host->ui->editor = ed;
   selectEditedDataFile(host, ed, templateText ? dataFolder::readAgain : dataFolder::asListed);
   host->uiMode = modeDataEditor;
   editorOpenScreen(ed, "");
@@ -43,7 +44,7 @@ int startDataEditing(effectHost* host, const std::string& path, const std::strin
 }
 
 int dataEditorKey(effectHost* host, int key) {
-  effectEditor* ed = host->editor;
+  effectEditor* ed = host->ui->editor;
   if (!ed) {
     host->uiMode = modeDataBrowser;
     return kEditorClose;

@@ -16,13 +16,13 @@ struct effectEditor;
 // ".txt") for the selected effect. With templateText, a missing file is
 // created holding it and the slider's folder is read again; without, a
 // file that cannot be opened opens nothing. On success the slider selects
-// the file, the editor is drawn, host->editor is set and the mode is
+// the file, the editor is drawn, host->ui->editor is set and the mode is
 // modeDataEditor. Returns 0 when the editor opened, -1 when it did not.
 int startDataEditing(effectHost* host, const std::string& path, const std::string* templateText);
 
 // modeDataEditor: one key for the open editor. After a save the slider
 // reads the file again ("Saved and reloaded file"). Returns the editor's
-// result code; when it is negative the editor is gone (host->editor is
+// result code; when it is negative the editor is gone (host->ui->editor is
 // nullptr) and host->uiMode is modeDataBrowser.
 int dataEditorKey(effectHost* host, int key);
 

@@ -205,7 +205,7 @@ void adoptNewFile(effectEditor* ed) {
   const int k = fx->selectedSlider;
   if (k < 0 || k > 7 || !fx->sliders[k].isFileSlider) return;
   sliderDef& slider = fx->sliders[k];
-  slider.listState = 1;
+  slider.listState = listReadAtNextChange;
   slider.pendingSelection = editorDataFileName(ed, ed->newPath);
   slider.hasPendingSelection = true;
   applySliderChange(fx, 1 << k);

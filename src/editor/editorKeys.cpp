@@ -15,6 +15,7 @@
 #include "effects/effectInstance.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 #include "vm/functionTable.h"
 #include "vm/vm.h"
 
@@ -81,9 +82,9 @@ void toggleSelecting(effectEditor* ed) {
 
 void showHelp(effectEditor* ed) {
   ed->promptState = editorPrompt::help;
-  if (ed->host && ed->host->screen) {
-    ed->host->screen->erase();
-    helpDraw(ed->help, *ed->host->screen, ed->host);
+  if (ed->host && ed->host->ui->screen) {
+    ed->host->ui->screen->erase();
+    helpDraw(ed->help, *ed->host->ui->screen, ed->host);
   }
 }
 
@@ -124,7 +125,7 @@ int controlKey(effectEditor* ed, int key) {
     case ctrlKey('L'):
       editorDraw(ed, redrawScope::all);
       editorStatus(ed, cursorMotion::other);
-      if (ed->host && ed->host->screen) ed->host->screen->repaint();
+      if (ed->host && ed->host->ui->screen) ed->host->ui->screen->repaint();
       return kEditorKeep;
     case ctrlKey('Z'): return afterEdit(ed, editorUndo(ed), onChange::noRecompile);
     case ctrlKey('Y'): return afterEdit(ed, editorRedo(ed), onChange::noRecompile);
@@ -184,7 +185,7 @@ int plainKey(int key, bool* shifted) {
 }
 
 int screenLines(const effectEditor* ed) {
-  return ed->host && ed->host->screen ? ed->host->screen->lines() : 24;
+  return ed->host && ed->host->ui->screen ? ed->host->ui->screen->lines() : 24;
 }
 
 int lastLine(const effectEditor* ed) { return std::max(0, static_cast<int>(ed->lines.size()) - 1); }
@@ -256,7 +257,7 @@ bool editorMoveKey(effectEditor* ed, int key) {
 // back to editing (or closing) without typing anything.
 
 void editorDrawPrompt(effectEditor* ed) {
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) return;
   const std::string prompt = editorPromptText(ed), typed = editorPromptInput(ed);
   drawScreenRow(*s, s->lines() - 1, 0, editorPromptRow(ed, prompt, typed));
@@ -280,7 +281,7 @@ int editorSavePromptKey(effectEditor* ed, int key) {
 }
 
 int editorHelpKey(effectEditor* ed, int key) {
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) {
     if (key == keyEsc || key == ctrlKey('Q')) ed->promptState = editorPrompt::editing;
     return kEditorKeep;

@@ -13,15 +13,16 @@
 #include "editor/helpView.h"
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 namespace {
 
-terminalScreen* screenOf(const effectEditor* ed) { return ed->host ? ed->host->screen : nullptr; }
+terminalScreen* screenOf(const effectEditor* ed) { return ed->host ? ed->host->ui->screen : nullptr; }
 
 void drawBottomRow(effectEditor* ed, terminalScreen& s) {
   if (ed->promptState == editorPrompt::editing) {
     drawScreenRow(s, s.lines() - 1, 0, editorKeyRow(ed));
-    const uiAttr keys = ed->host->colorAttr[1];
+    const uiAttr keys = ed->host->ui->colorAttr[colorKeys];
     s.put(s.lines() - 1, s.cols() - kStatusFromRight, editorStatusText(ed), keys);
   } else {
     drawScreenRow(s, s.lines() - 1, 0, editorPromptRow(ed, editorPromptText(ed), editorPromptInput(ed)));
@@ -98,12 +99,12 @@ bool followCursor(effectEditor* ed, int lines, int cols) {
 
 void editorStatus(effectEditor* ed, cursorMotion motion) {
   settleColumn(ed, motion);
-  terminalScreen* s = ed->host ? ed->host->screen : nullptr;
+  terminalScreen* s = ed->host ? ed->host->ui->screen : nullptr;
   if (!s) return;
   if (followCursor(ed, s->lines(), s->cols())) editorDraw(ed, redrawScope::all);
   const int col = s->cols() - kStatusFromRight;
-  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->colorAttr[1]);
-  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->colorAttr[1]);
+  s->put(s->lines() - 1, col, editorStatusText(ed), ed->host->ui->colorAttr[colorKeys]);
+  s->clearToEol(s->lines() - 1, col + static_cast<int>(editorStatusText(ed).size()), ed->host->ui->colorAttr[colorKeys]);
   s->placeCursor(ed->cursorLine - ed->topLine + 1, ed->cursorCol - ed->hscroll);
 }
 
@@ -116,7 +117,7 @@ screenRow editorTitleRow(const effectEditor* ed, int cols) {
     shown = "..." + shown.substr(shown.size() - std::min(shown.size(), static_cast<size_t>(tail)));
   }
   screenRow row;
-  row.add(prefix + shown, ed->host->colorAttr[6] | kAttrBold);
+  row.add(prefix + shown, ed->host->ui->colorAttr[colorStatus] | kAttrBold);
   return row;
 }
 
@@ -175,7 +176,7 @@ void selectionColours(screenRow& row, const effectEditor* ed, int line, std::str
   const int len = editorLineLength(ed, line);
   const int from = line == r.startLine ? r.startCol : 0;
   const int to = line == r.endLine ? r.endCol : len;
-  const uiAttr selected = ed->host->colorAttr[2];
+  const uiAttr selected = ed->host->ui->colorAttr[colorPrompt];
   const int shownFrom = std::clamp(from - ed->hscroll, 0, static_cast<int>(visible.size()));
   const int shownTo = std::clamp(to - ed->hscroll, shownFrom, static_cast<int>(visible.size()));
   append(row, visible.substr(0, shownFrom), kAttrPlain);
@@ -206,7 +207,7 @@ screenRow editorTextRow(const effectEditor* ed, int line, int cols) {
 }
 
 screenRow editorKeyRow(const effectEditor* ed) {
-  const uiAttr keys = ed->host->colorAttr[1];
+  const uiAttr keys = ed->host->ui->colorAttr[colorKeys];
   screenRow row;
   row.clearAttr = keys;
   if (ed->selecting) {
@@ -233,13 +234,13 @@ std::string editorStatusText(const effectEditor* ed) {
 screenRow editorMessageRow(const effectEditor* ed, const std::string& text, int cols) {
   screenRow row;
   if (!text.empty())
-    row.add(text.substr(0, static_cast<size_t>(std::max(cols - 2, 0))), ed->host->colorAttr[2]);
+    row.add(text.substr(0, static_cast<size_t>(std::max(cols - 2, 0))), ed->host->ui->colorAttr[colorPrompt]);
   return row;
 }
 
 screenRow editorPromptRow(const effectEditor* ed, const std::string& prompt, const std::string& typed) {
   screenRow row;
-  row.add(prompt + typed, ed->host->colorAttr[2]);
+  row.add(prompt + typed, ed->host->ui->colorAttr[colorPrompt]);
   return row;
 }
 

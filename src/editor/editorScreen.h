@@ -1,6 +1,6 @@
 // The editor screen and its keys. Row 0 is the title, rows 1 to LINES-3 the
 // text, LINES-2 the message row, and LINES-1 the key legend with the status
-// text (or a prompt). Everything is drawn through host->screen; with no
+// text (or a prompt). Everything is drawn through host->ui->screen; with no
 // screen the drawing does nothing and the keys still act on the text.
 #pragma once
 

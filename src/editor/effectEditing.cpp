@@ -9,13 +9,14 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/loadEffect.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 void editorOpenScreen(effectEditor* ed, const char* message) {
-  if (ed->host && ed->host->screen) ed->host->screen->erase();
+  if (ed->host && ed->host->ui->screen) ed->host->ui->screen->erase();
   editorDraw(ed, redrawScope::all);
   editorMessage(ed, message);
   editorStatus(ed, cursorMotion::other);
@@ -27,16 +28,16 @@ effectInstance* editedEffect(effectHost* host, const effectEditor* ed) {
 }
 
 void closeEditor(effectHost* host) {
-  delete host->editor;
-  host->editor = nullptr;
+  delete host->ui->editor;
+  host->ui->editor = nullptr;
   footboardShow(host->footTriggerMode ? '-' : 'A' + host->currentBank);
 }
 
 void startEffectEditing(effectHost* host) {
   effectInstance* fx = queueAt(host, host->selectedEffect);
-  if (!fx || host->editor) return;
+  if (!fx || host->ui->editor) return;
   auto* ed = new effectEditor(fx, host, editorKind::effectSource);
-  host->editor = ed;
+  host->ui->editor = ed;
   const int loaded = editorLoad(ed, host->effectsDir + "/" + fx->name, nullptr);
   host->uiMode = modeEffectEditor;
   editorOpenScreen(ed, loaded == 1 ? "Creating new file" : "");
@@ -44,10 +45,10 @@ void startEffectEditing(effectHost* host) {
 }
 
 void handleEffectEditorKey(effectHost* host, int key) {
-  effectEditor* ed = host->editor;
+  effectEditor* ed = host->ui->editor;
   if (!ed) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   const int result = editorKey(ed, key);
@@ -68,7 +69,7 @@ void handleEffectEditorKey(effectHost* host, int key) {
   if (result < 0) {
     closeEditor(host);
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
   }
 }
 

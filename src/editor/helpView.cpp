@@ -8,6 +8,7 @@
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 int helpCurrentPage = 0;
 std::array<int, kHelpMaxPages> helpScroll{};
@@ -99,7 +100,7 @@ screenRow helpTitleRow(const helpState& state, int cols, const effectHost* host)
     const int at = i * cols / state.pageCount;
     const int gap = at - row.length();
     if (gap > 0) row.add(std::string(static_cast<size_t>(gap), ' '), kAttrPlain);
-    row.add(title, i == shown ? host->colorAttr[2] : kAttrBold);
+    row.add(title, i == shown ? host->ui->colorAttr[colorPrompt] : kAttrBold);
   }
   return row;
 }
@@ -117,8 +118,8 @@ screenRow helpBodyRow(const helpState& state, int r, int lines, int cols) {
 
 screenRow helpFootRow(const effectHost* host) {
   screenRow row;
-  row.add("Hit ESC to return to editor...", host->colorAttr[1]);
-  row.clearAttr = host->colorAttr[1];
+  row.add("Hit ESC to return to editor...", host->ui->colorAttr[colorKeys]);
+  row.clearAttr = host->ui->colorAttr[colorKeys];
   return row;
 }
 

@@ -31,7 +31,7 @@ void exchangeSliders(effectInstance* fx, effectParse& parse) {
     }
     sd.isFileSlider = 1;
     sd.fileDir.swap(sp.pathDir);
-    if (sd.listState == 0) {
+    if (sd.listState == listUnread) {
       std::vector<std::string> list(1);
       list[0].swap(sp.defaultFile);
       sd.fileList.swap(list);

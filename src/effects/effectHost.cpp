@@ -1,7 +1,6 @@
 #include "effects/effectHost.h"
 
 #include "app/recording.h"
-#include "editor/effectEditor.h"
 #include "effects/effectInstance.h"
 #include "vm/vm.h"
 
@@ -29,7 +28,7 @@ static void reformatEffect(effectInstance* fx, int srate, int nch, int bps) {
   fx->bps = bps;
   fx->pendingRuns = 3;
   for (sliderDef& s : fx->sliders)
-    if (s.isFileSlider && s.listState == 1) s.listState = 0;
+    if (s.isFileSlider && s.listState == listReadAtNextChange) s.listState = listUnread;
 }
 
 void setAudioFormat(effectHost* host, int srate, int nch, int bps) {
@@ -47,15 +46,11 @@ void hostDestroy(effectHost* host) {
   // A recording still open gets its final header: a take is never left
   // unreadable because the program ended before W was pressed again.
   stopRecording(host);
-  delete host->editor;  // open when the program quits while editing
-  host->editor = nullptr;
   for (effectInstance* fx : host->queue) {
     destroyEffect(fx);
     delete fx;
   }
   host->queue.clear();
-  host->effectBrowseList.clear();
-  host->dataBrowseList.clear();
   vmReleaseBuiltins();
   host->workBuf = std::vector<double>();
   host->workBufLen = 0;

@@ -1,6 +1,6 @@
 // The one host record: effect queue, audio format, directories, the host
 // lock, the recording file, the counters between the audio thread and the
-// interface, and the state of every screen. Fields keep the order in which
+// interface, and a pointer to what the interface keeps of its screens. Fields keep the order in which
 // the rest of the program thinks of them.
 #pragma once
 
@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/presetSlotSummary.h"
-#include "ui/uiAttr.h"
 #include "vm/memory.h"
 
 struct effectInstance;
-struct effectEditor;
 class recordingWriter;
-class terminalScreen;
+struct uiState;
 
 struct effectHost {
   // Control and counters.
@@ -58,41 +55,7 @@ struct effectHost {
   int workBufLen = 0;
   double cpuLoad = 0;             // the queue's share of the audio cycle, averaged (effectInstance::cpuLoad)
 
-  // Text lines of the interface.
-  char inputLine[120] = {};
-  char statusText[256] = {};
-  char titleText[512] = {};
-
-  // Add-effect browser.
-  std::string effectBrowsePath;
-  int promptColumn = 0;
-  std::vector<std::string> effectBrowseList;
-  int effectBrowseStamp = 0;
-  int effectBrowseCursor = 0;
-  int inputPrefilled = 0;
-  int effectBrowseTop = 0;
-
-  // Data file browser.
-  std::string dataBrowsePath;
-  int dataPromptColumn = 0;
-  std::vector<std::string> dataBrowseList;
-  int dataBrowseCursor = 0;
-  int dataInputPrefilled = 0;
-  int dataBrowseTop = 0;
-
-  // Preset bank screen.
-  std::array<presetSlotSummary, 10> presetSummary;  // the ten slots of the bank shown
-  int presetCursor = 0;
-  int presetTop = 0;
-  int presetPromptColumn = 0;
-  int saveStateWithPreset = 1;
-
-  // Main screen layout.
-  int sliderColumn = 0;
-  int firstVisible = 0;
-  int selectedEffect = 0;
-  int lastVisible = 0;
-  int lastDrawn = 0;
+  int selectedEffect = 0;         // the effect the main screen selects; presets keep it
 
   // Last preset.
   int8_t lastPresetBank = -1;
@@ -101,21 +64,14 @@ struct effectHost {
 
   // Audio-to-interface coupling.
   int bypassAll = 0;
-  int valueRow = 0, valueCol = 0;
   int triggerPending = 0;
   int footDisplayCountdown = 1;
   int footTriggerMode = 0;
   recordingWriter* writeoutFile = nullptr;  // the open recording; block processing feeds it
-  int shownOverruns = -1, shownUnderruns = -1;
-  std::string shownLoadTexts;        // the processor load figures on screen, to redraw when they change
-  std::int64_t loadTextsCheckedMs = 0;
   int bytesPer10ms = 0;
-  int refreshDivider = 0;
   int refreshCountdown = 0;
-  effectEditor* editor = nullptr;
-  char promptText[256] = {};
-  std::array<uiAttr, 8> colorAttr{};  // entries 1..7: the colour pairs, or standout without colour
-  terminalScreen* screen = nullptr;   // the terminal while the interface is up
+  char statusText[256] = {};      // the message line; loading and recording report here
+  uiState* ui = nullptr;          // the interface's own record while it is up (ui/uiState.h)
 
   effectHost() = default;
   effectHost(const effectHost&) = delete;

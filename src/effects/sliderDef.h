@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+// Where a file slider's listing of its directory stands.
+enum fileListState : int {
+  listUnread = 0,            // never read
+  listReadAtNextChange = 1,  // the slider's next change reads the directory
+  listRead = 2,
+};
+
 struct sliderDef {
   std::string description;      // empty: the slider is not defined
   double* variable = nullptr;   // the effect's slider1..slider8 cell
@@ -18,7 +25,7 @@ struct sliderDef {
   bool hasPendingSelection = false;
   int currentFile = -1;         // index into fileList, -1 for none
   std::string fileDir;          // relative to dataDir, ends in "/"
-  int listState = 0;            // 0 never read, 1 read at next change, 2 read
+  fileListState listState = listUnread;
   std::vector<std::string> fileList;
   std::string templateText;
   int fileToggle = 0;

@@ -64,9 +64,9 @@ void updateFileSlider(effectInstance* fx, int k) {
   const double start = value;
   bool changed = false;
 
-  if (s.listState == 0) {
-    s.listState = 1;  // the next change reads the directory
-  } else if (s.listState == 1) {
+  if (s.listState == listUnread) {
+    s.listState = listReadAtNextChange;  // the next change reads the directory
+  } else if (s.listState == listReadAtNextChange) {
     rereadList(fx, k, value);
     changed = true;
   }
@@ -115,7 +115,7 @@ void listFileSliderDir(effectInstance* fx, int slider, const std::string& base,
       listFileSliderDir(fx, slider, base, path);
     } else if (isDataFileName(name)) {
       s.fileList.push_back(path);
-      s.listState = 2;
+      s.listState = listRead;
     }
   }
   closedir(dir);

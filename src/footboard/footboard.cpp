@@ -11,12 +11,12 @@
 #include <chrono>
 
 #include "effects/effectHost.h"
+#include "effects/uiMode.h"
 #include "footboard/footProtocol.h"
 #include "footboard/knob.h"
 #include "ui/mainScreen.h"
-#include "ui/uiClock.h"
+#include "ui/terminal.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ int footButtonKey(effectHost* host, int button) {
   }
   if (!keepsScreenForPresets(mode)) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
   }
   return functionKey(d);
 }

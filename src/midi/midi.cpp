@@ -11,17 +11,16 @@
 #include "effects/effectInstance.h"
 #include "effects/passUnlock.h"
 #include "effects/sliderDef.h"
+#include "effects/uiMode.h"
 #include "footboard/knob.h"
 #include "midi/alsaSeqInput.h"
 #include "midi/jackMidiInput.h"
 #include "midi/midiControl.h"
 #include "midi/translateMidi.h"
-#include "ui/effectTitleRows.h"
-#include "ui/knobSelect.h"
+#include "ui/mainPrompts.h"
 #include "ui/mainScreen.h"
-#include "ui/presetBankKeys.h"
-#include "ui/presetKeys.h"
-#include "ui/uiMode.h"
+#include "ui/mainScreenRows.h"
+#include "ui/presetBank.h"
 
 namespace {
 
@@ -170,7 +169,7 @@ void learn(effectHost* host, midiControl* control, const midiAction& a) {
     // does nothing instead of repeating the message.
     setStatus(host, "No free knob for CC " + std::to_string(a.controller) + ": all eight are in use");
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   std::string note;

@@ -13,6 +13,7 @@
 #include "ui/terminalScreen.h"
 #include "ui/typingRules.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ screenRow browseBarRow(const std::string& text, int cols, uiAttr attr) {
 
 screenRow browseEntryCell(const std::string& entry, bool highlighted, bool hideExtension, const effectHost* host) {
   const bool dir = isDirectoryEntry(entry);
-  uiAttr attr = highlighted ? host->colorAttr[2] : kAttrPlain;
+  uiAttr attr = highlighted ? host->ui->colorAttr[colorPrompt] : kAttrPlain;
   if (dir) attr |= kAttrBold;
   screenRow cell;
   cell.add(browseEntryLabel(entry, hideExtension), attr);
@@ -121,7 +122,7 @@ screenRow browseEntryCell(const std::string& entry, bool highlighted, bool hideE
 }
 
 screenRow browsePromptRow(const std::string& label, const std::string& input, int cols, const effectHost* host) {
-  const uiAttr attr = host->colorAttr[2];
+  const uiAttr attr = host->ui->colorAttr[colorPrompt];
   screenRow row;
   row.add(label, attr);
   row.add(cut(input, cols - static_cast<int>(label.size()) - 1), attr);
@@ -132,7 +133,7 @@ screenRow browsePromptRow(const std::string& label, const std::string& input, in
 int browseColumns(int cols) { return std::max(cols / kCellWidth, 1); }
 
 void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
-  terminalScreen& s = *host->screen;
+  terminalScreen& s = *host->ui->screen;
   const std::vector<std::string>& list = *view.list;
   const int length = static_cast<int>(list.size());
   const int columns = browseColumns(s.cols());
@@ -162,7 +163,7 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
 
   if (full) {
     s.erase();
-    drawScreenRow(s, 0, 0, browseBarRow(view.header, s.cols(), host->colorAttr[6]));
+    drawScreenRow(s, 0, 0, browseBarRow(view.header, s.cols(), host->ui->colorAttr[colorStatus]));
   }
   for (int r = 0; r < rows; r++) {
     for (int k = 0; k < columns; k++) {
@@ -171,25 +172,25 @@ void drawBrowser(effectHost* host, const browseView& view, int cursorMoved) {
       const bool highlighted = i == cursor;
       drawScreenRow(s, 1 + r, kCellWidth * k, browseEntryCell(list[i], highlighted, view.hideExtension, host));
       if (highlighted)
-        std::snprintf(host->inputLine, sizeof host->inputLine, "%s",
+        std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s",
                       browseEntryInput(list[i], view.hideExtension).c_str());
     }
   }
-  drawScreenRow(s, s.lines() - 1, 0, browseBarRow(view.footer(host), s.cols(), host->colorAttr[1]));
+  drawScreenRow(s, s.lines() - 1, 0, browseBarRow(view.footer(host), s.cols(), host->ui->colorAttr[colorKeys]));
   const std::string label = view.label(host);
-  drawScreenRow(s, s.lines() - 2, 0, browsePromptRow(label, host->inputLine, s.cols(), host));
+  drawScreenRow(s, s.lines() - 2, 0, browsePromptRow(label, host->ui->inputLine, s.cols(), host));
   *view.promptColumn = static_cast<int>(label.size());
   *view.prefilled = 1;
   s.parkCursor();
 }
 
-void echoBrowseInput(effectHost* host, int promptColumn) { drawPromptEcho(host, promptColumn, host->inputLine); }
+void echoBrowseInput(effectHost* host, int promptColumn) { drawPromptEcho(host, promptColumn, host->ui->inputLine); }
 
 bool typeIntoBrowser(effectHost* host, int key, int* prefilled, bool colonExtends) {
-  const std::string before = host->inputLine;
-  if (*prefilled && !isBackspaceKey(key) && !(colonExtends && key == ':')) host->inputLine[0] = 0;
+  const std::string before = host->ui->inputLine;
+  if (*prefilled && !isBackspaceKey(key) && !(colonExtends && key == ':')) host->ui->inputLine[0] = 0;
   if (!typeIntoLine(host, key)) {
-    std::snprintf(host->inputLine, sizeof host->inputLine, "%s", before.c_str());
+    std::snprintf(host->ui->inputLine, sizeof host->ui->inputLine, "%s", before.c_str());
     return false;
   }
   *prefilled = 0;

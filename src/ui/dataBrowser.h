@@ -1,6 +1,6 @@
-// The data file browser of a file slider: the data files of the slider's
-// directory, to choose the slider's file, edit or create a text data file,
-// or remove one.
+// The data file browser of a file slider and its keys: the data files of
+// the slider's directory, to choose the slider's file, edit or create a
+// text data file, or remove one.
 #pragma once
 
 #include <string>
@@ -26,3 +26,23 @@ void browseDataFiles(effectHost* host, int cursorMoved, const std::string& prese
 // Enter on a file slider: the browser opens in the directory of the
 // slider's current file, with that file highlighted.
 void openDataBrowser(effectHost* host);
+
+// The keys of the data file browser (modeDataBrowser).
+
+void handleDataBrowserKey(effectHost* host, int key);
+
+// The path of a text data file named in the browser: dataDir, the slider's
+// data directory, dataBrowsePath, the name and ".txt".
+std::string dataTextFilePath(const effectHost* host, const std::string& name);
+
+// The y/N question before a data file is removed (modeRemoveDataFile).
+
+void handleRemoveDataFileKey(effectHost* host, int key);
+// The browser with the question, after a new terminal size.
+void drawRemoveDataFileScreen(effectHost* host);
+
+// The entry of the browser's list that the prompt names: the highlighted
+// one while the prompt holds its name, else a file entry whose name (with or
+// without its extension) is the typed text; -1 for none. Directories are
+// never named.
+int dataEntryToRemove(const std::vector<std::string>& list, int cursor, const std::string& typed);

@@ -2,6 +2,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/terminalScreen.h"
+#include "ui/uiState.h"
 
 screenRow promptRow(const std::string& text, int width, uiAttr attr) {
   screenRow row;
@@ -11,13 +12,13 @@ screenRow promptRow(const std::string& text, int width, uiAttr attr) {
 }
 
 void drawPromptRow(effectHost* host, const std::string& text) {
-  terminalScreen& s = *host->screen;
-  drawScreenRow(s, s.lines() - 2, 0, promptRow(text, s.cols() - 1, host->colorAttr[2]));
+  terminalScreen& s = *host->ui->screen;
+  drawScreenRow(s, s.lines() - 2, 0, promptRow(text, s.cols() - 1, host->ui->colorAttr[colorPrompt]));
   s.parkCursor();
 }
 
 void drawPromptEcho(effectHost* host, int col, const std::string& text) {
-  terminalScreen& s = *host->screen;
-  drawScreenRow(s, s.lines() - 2, col, promptRow(text, s.cols() - col - 1, host->colorAttr[2]));
+  terminalScreen& s = *host->ui->screen;
+  drawScreenRow(s, s.lines() - 2, col, promptRow(text, s.cols() - col - 1, host->ui->colorAttr[colorPrompt]));
   s.parkCursor();
 }

@@ -4,6 +4,7 @@
 
 #include "effects/effectHost.h"
 #include "ui/uiKey.h"
+#include "ui/uiState.h"
 
 bool isEnterKey(int key) { return key == '\n' || key == '\r'; }
 
@@ -19,15 +20,15 @@ static bool isTypedCharacter(int key) {
 bool isBackspaceKey(int key) { return key == keyBackspace || key == 127 || key == 8; }
 
 void eraseLastTyped(effectHost* host) {
-  const size_t n = std::strlen(host->inputLine);
-  if (n > 0) host->inputLine[n - 1] = 0;
+  const size_t n = std::strlen(host->ui->inputLine);
+  if (n > 0) host->ui->inputLine[n - 1] = 0;
 }
 
 void appendTyped(effectHost* host, char ch) {
-  const size_t n = std::strlen(host->inputLine);
+  const size_t n = std::strlen(host->ui->inputLine);
   if (n >= static_cast<size_t>(kInputLineMax)) return;
-  host->inputLine[n] = ch;
-  host->inputLine[n + 1] = 0;
+  host->ui->inputLine[n] = ch;
+  host->ui->inputLine[n + 1] = 0;
 }
 
 bool typeIntoLine(effectHost* host, int key) {

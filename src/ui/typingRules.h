@@ -1,5 +1,5 @@
 // The typing rules shared by every prompt that collects a line of text in
-// host->inputLine, and the answer of a y/N question.
+// host->ui->inputLine, and the answer of a y/N question.
 #pragma once
 
 struct effectHost;

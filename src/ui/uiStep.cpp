@@ -3,21 +3,26 @@
 #include <mutex>
 
 #include "app/recording.h"
+#include "editor/dataEditing.h"
+#include "editor/editorScreen.h"
+#include "editor/effectEditing.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "midi/midi.h"
-#include "ui/cpuLoadText.h"
+#include "ui/dataBrowser.h"
+#include "ui/effectBrowser.h"
 #include "ui/escDecoder.h"
+#include "ui/mainPrompts.h"
 #include "ui/mainScreen.h"
-#include "ui/modeHandlers.h"
-#include "ui/scopeKeys.h"
-#include "ui/terminalResize.h"
+#include "ui/mainScreenRows.h"
+#include "ui/presetBank.h"
+#include "ui/scope.h"
+#include "ui/terminal.h"
 #include "ui/terminalScreen.h"
-#include "ui/terminalSize.h"
-#include "ui/uiClock.h"
 #include "ui/uiKey.h"
-#include "ui/uiMode.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -30,7 +35,7 @@ constexpr int kKeysPerPass = 16;
 constexpr int kRefreshPasses = 6;
 
 // The next key from the terminal as it came, or kNoKey when none waits.
-int readRawKey(effectHost* host) { return host->screen->readKey(); }
+int readRawKey(effectHost* host) { return host->ui->screen->readKey(); }
 
 // The next key to act on, or kNoKey when the pass should stop reading.
 int nextKey(effectHost* host) {
@@ -53,13 +58,13 @@ void redrawChangedSliders(effectHost* host) {
 }
 
 void refreshFromAudio(effectHost* host) {
-  if (--host->refreshDivider > 0) return;
+  if (--host->ui->refreshDivider > 0) return;
   // More than 40 ms of audio since the last pass: the interface lags.
   const bool lagging = host->refreshCountdown < -3 * host->bytesPer10ms;
-  host->refreshDivider = lagging ? 0 : kRefreshPasses;
+  host->ui->refreshDivider = lagging ? 0 : kRefreshPasses;
   if (host->uiMode == modeMain) redrawChangedSliders(host);
   if (host->redrawPending) {
-    if (host->uiMode == modeMain) drawMainScreen(host, nullptr, 0);
+    if (host->uiMode == modeMain) drawMainScreen(host, nullptr, screenRedraw::whole);
     host->redrawPending = 0;
   }
 }
@@ -69,12 +74,12 @@ void refreshFromAudio(effectHost* host) {
 void refreshLoadTexts(effectHost* host) {
   if (host->uiMode != modeMain) return;
   const std::int64_t now = uiNowMs();
-  if (now >= host->loadTextsCheckedMs && now - host->loadTextsCheckedMs < 500) return;
-  host->loadTextsCheckedMs = now;
+  if (now >= host->ui->loadTextsCheckedMs && now - host->ui->loadTextsCheckedMs < 500) return;
+  host->ui->loadTextsCheckedMs = now;
   std::string texts = loadTextsSignature(host);
-  if (texts == host->shownLoadTexts) return;
-  host->shownLoadTexts = std::move(texts);
-  drawMainScreen(host, nullptr, 0);
+  if (texts == host->ui->shownLoadTexts) return;
+  host->ui->shownLoadTexts = std::move(texts);
+  drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
 void handleKey(effectHost* host, int key) {
@@ -83,13 +88,13 @@ void handleKey(effectHost* host, int key) {
     return;
   }
   // Nothing on screen to act on: keys are dropped until the terminal grows.
-  if (terminalTooSmall(*host->screen)) {
+  if (terminalTooSmall(*host->ui->screen)) {
     if (key == ctrlKey('L')) redrawCurrentScreen(host);
     return;
   }
   if (host->uiMode == modeScope && !passesThroughScope(key)) {
     host->uiMode = modeMain;
-    drawMainScreen(host, nullptr, 0);
+    drawMainScreen(host, nullptr, screenRedraw::whole);
     return;
   }
   handleModeKey(host, key);
@@ -108,9 +113,10 @@ void readKeys(effectHost* host) {
 void resetKeyDecoder() { keyDecoder = escDecoder{}; }
 
 void uiStep(effectHost* host, int refresh) {
-  if (!host->uiActive || !host->screen) return;
+  if (!host->uiActive || !host->ui || !host->ui->screen) return;
   std::unique_lock<std::mutex> pass(host->lock);
   host->passLock = &pass;
+  if (host->uiMode == modeScope) drawScope(host);
   // The slot digit has been shown long enough (or the pass is the first).
   if (host->footDisplayCountdown < 0) {
     footboardShowBank(host);
@@ -130,4 +136,126 @@ void uiStep(effectHost* host, int refresh) {
     }
   }
   host->passLock = nullptr;
+}
+
+void handleModeKey(effectHost* host, int key) {
+  switch (host->uiMode) {
+    case modeMain:
+    case modeScope:
+      handleMainKey(host, key);
+      break;
+    case modeMove:
+      handleMoveKey(host, key);
+      break;
+    case modeValueEntry:
+      handleValueEntryKey(host, key);
+      break;
+    case modeKnobSelect:
+      handleKnobSelectKey(host, key);
+      break;
+    case modeAddEffect:
+      handleAddEffectKey(host, key);
+      break;
+    case modeRemoveEffectFile:
+      handleRemoveEffectFileKey(host, key);
+      break;
+    case modeDataBrowser:
+      handleDataBrowserKey(host, key);
+      break;
+    case modeRemoveDataFile:
+      handleRemoveDataFileKey(host, key);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      handlePresetBankKey(host, key);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      handleRemovePresetKey(host, key);
+      break;
+    case modeRenamePreset:
+      handleRenamePresetKey(host, key);
+      break;
+    case modeWriteoutName:
+      handleWriteoutNameKey(host, key);
+      break;
+    case modeEffectEditor:
+      handleEffectEditorKey(host, key);
+      break;
+    case modeDataEditor:
+      // A closed editor gives the keyboard back to the data file browser,
+      // on the slider's current file.
+      if (dataEditorKey(host, key) < 0) openDataBrowser(host);
+      break;
+    default:
+      break;
+  }
+}
+
+const char* mainScreenPrompt(effectHost* host) {
+  switch (host->uiMode) {
+    case modeMove: return kMovePrompt;
+    case modeValueEntry: return host->ui->promptText;
+    default: return nullptr;
+  }
+}
+
+bool isMainScreenMode(int mode) {
+  return mode == modeMain || mode == modeMove || mode == modeValueEntry || mode == modeKnobSelect;
+}
+
+void redrawPromptOverlay(effectHost* host) {
+  if (host->uiMode == modeValueEntry) echoValueEntry(host);
+  if (host->uiMode == modeKnobSelect) drawKnobPrompt(host);
+}
+
+void redrawCurrentScreen(effectHost* host) {
+  if (!host->ui || !host->ui->screen) return;
+  if (terminalTooSmall(*host->ui->screen)) {
+    drawTooSmall(*host->ui->screen);
+    return;
+  }
+  switch (host->uiMode) {
+    case modeScope:
+      // The audio side draws the trace again at its next picture.
+      host->ui->screen->erase();
+      break;
+    case modeAddEffect:
+      browseEffects(host, 0);
+      break;
+    case modeRemoveEffectFile:
+      drawRemoveEffectFileScreen(host);
+      break;
+    case modeDataBrowser:
+      browseDataFiles(host, 0);
+      break;
+    case modeRemoveDataFile:
+      drawRemoveDataFileScreen(host);
+      break;
+    case modePresetLoad:
+    case modePresetSave:
+      redrawPresetBankScreen(host);
+      break;
+    case modeRemovePresetFromLoad:
+    case modeRemovePresetFromSave:
+      drawRemovePresetScreen(host);
+      break;
+    case modeRenamePreset:
+      drawRenamePresetScreen(host);
+      break;
+    case modeWriteoutName:
+      drawWriteoutNameScreen(host);
+      break;
+    case modeEffectEditor:
+    case modeDataEditor:
+      if (host->ui->editor) {
+        editorRedrawAll(host->ui->editor);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      drawMainScreen(host, mainScreenPrompt(host), screenRedraw::whole);
+      redrawPromptOverlay(host);
+      break;
+  }
 }

@@ -6,7 +6,8 @@
 
 #include "effects/effectHost.h"
 #include "ui/curses/cursesScreen.h"
-#include "ui/uiStart.h"
+#include "ui/terminal.h"
+#include "ui/uiState.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ void setUpColours(effectHost* host) {
     init_pair(5, COLOR_BLACK, COLOR_WHITE);
     init_pair(6, COLOR_WHITE, COLOR_RED);
     // Pair 7 is never defined and keeps the terminal's own colours.
-    for (int i = 1; i <= 7; i++) host->colorAttr[i] = attrPair(i);
+    for (int i = 1; i <= 7; i++) host->ui->colorAttr[i] = attrPair(i);
   } else {
-    host->colorAttr.fill(kAttrPlain);
-    host->colorAttr[2] = kAttrStandout;
-    host->colorAttr[5] = kAttrStandout;
+    host->ui->colorAttr.fill(kAttrPlain);
+    host->ui->colorAttr[colorPrompt] = kAttrStandout;
+    host->ui->colorAttr[colorHighlight] = kAttrStandout;
   }
 }
 
@@ -47,8 +48,9 @@ void uiInit(effectHost* host, bool restoreLastPreset) {
   // Escape sequences curses does not know are decoded by the interface,
   // which delivers a lone ESC after its own delay.
   set_escdelay(0);
+  uiStateOpen(host);
   setUpColours(host);
-  host->screen = &terminal;
+  host->ui->screen = &terminal;
   // Audio already runs: the last preset's effects are read and compiled
   // with the hold given up, as a keyboard pass loads them.
   host->passLock = &guard;
@@ -61,7 +63,7 @@ void uiExit(effectHost* host) {
   if (!host->uiActive) return;
   host->uiActive = 0;
   std::lock_guard<std::mutex> guard(host->lock);
-  host->screen = nullptr;
+  uiStateClose(host);
   erase();
   refresh();
   endwin();

@@ -1,6 +1,6 @@
-// The screen modes: each selects the key handler of one screen or prompt.
-// The numbers are stable; tests and the footboard's button translation
-// name them.
+// The screen modes the host records in uiMode: each selects the key
+// handler of one screen or prompt. The numbers are stable; tests and the
+// footboard's button translation name them.
 #pragma once
 
 enum uiMode : int {
