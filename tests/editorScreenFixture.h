@@ -16,7 +16,7 @@
 #include "editor/helpState.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "ui/memoryScreen.h"
 #include "ui/modeHandlers.h"
 #include "ui/uiKey.h"

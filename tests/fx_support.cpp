@@ -13,10 +13,10 @@
 
 #include "app/processBlock.h"
 #include "app/wavFile.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
+#include "effects/updateSliders.h"
 
 extern char** environ;
 

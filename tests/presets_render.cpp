@@ -15,7 +15,7 @@
 
 #include "app/render.h"
 #include "app/wavStream.h"
-#include "effects/renderPreset.h"
+#include "effects/presetLoad.h"
 
 namespace {
 

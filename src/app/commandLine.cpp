@@ -1,6 +1,6 @@
 #include "app/commandLine.h"
 
-#include "effects/renderPreset.h"
+#include "effects/presetLoad.h"
 
 #include <strings.h>
 

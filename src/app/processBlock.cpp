@@ -12,7 +12,6 @@
 #include "app/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/runawayEffect.h"
 #include "effects/watchdog.h"
 #include "vm/memory.h"
 

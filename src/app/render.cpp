@@ -12,7 +12,7 @@
 #include "app/processBlock.h"
 #include "app/sampleConversion.h"
 #include "effects/effectHost.h"
-#include "effects/renderPreset.h"
+#include "effects/presetLoad.h"
 #include "effects/watchdog.h"
 #include "vm/memory.h"
 

@@ -7,9 +7,9 @@
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
 #include "editor/effectEditor.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "footboard/footboard.h"
 #include "ui/uiMode.h"
 

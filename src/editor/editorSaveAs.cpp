@@ -8,9 +8,9 @@
 
 #include "editor/editorKeys.h"
 #include "editor/editorScreen.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "ui/uiKey.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 
 // The loader parses the editor's lines instead of the file and rebuilds the
 // instance in place: slider values, memory, open files and read file lists

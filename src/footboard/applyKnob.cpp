@@ -1,9 +1,9 @@
 #include "footboard/applyKnob.h"
 
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/sliderDef.h"
+#include "effects/updateSliders.h"
 #include "footboard/knobPositionValue.h"
 #include "ui/mainScreen.h"
 

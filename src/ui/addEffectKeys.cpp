@@ -5,8 +5,8 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
 #include "ui/addRequest.h"
 #include "ui/browseList.h"
 #include "ui/effectBrowser.h"

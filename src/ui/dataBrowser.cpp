@@ -7,7 +7,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/matchSelection.h"
+#include "effects/updateSliders.h"
 #include "ui/browseList.h"
 #include "ui/uiMode.h"
 

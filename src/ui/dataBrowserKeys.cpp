@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "editor/dataEditing.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"
 #include "ui/mainScreen.h"

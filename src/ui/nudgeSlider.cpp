@@ -1,8 +1,8 @@
 #include "ui/nudgeSlider.h"
 
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "ui/effectTitleRows.h"
 
 int nudgeSlider(effectHost* host, double delta) {

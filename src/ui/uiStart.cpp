@@ -1,7 +1,7 @@
 #include "ui/uiStart.h"
 
 #include "effects/effectHost.h"
-#include "effects/restoreLastPreset.h"
+#include "effects/presetLoad.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "ui/effectTitleRows.h"
 #include "ui/mainScreen.h"
 #include "ui/sliderValueText.h"
