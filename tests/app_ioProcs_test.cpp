@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/ioProcs.h"
-#include "app/parseDeviceString.h"
 #include "tests/allocationCounter.h"
 
 namespace {

@@ -145,3 +145,8 @@ void processBlock(effectHost* host, void* buffer, int size) {
     }
   }
 }
+
+void audioCallback(float* buffer, int size) {
+  if (theHost) processBlock(theHost, buffer, size);
+  if (theHost) scopeTick(theHost, buffer, size);
+}

@@ -69,7 +69,4 @@ effectInstance* queueAt(const effectHost* host, int index) {
 
 int queueLength(const effectHost* host) { return static_cast<int>(host->queue.size()); }
 
-// Kept apart from the host operations so that the audio callbacks can be
-// linked and driven without the rest of the host.
-
 effectHost* volatile theHost = nullptr;

@@ -19,7 +19,6 @@ void listFileSliderDir(effectInstance* fx, int slider, const std::string& base,
 // What every caller does after changing slider values or setting a file
 // slider's pendingSelection: run a pending @init, update the named sliders,
 // run @slider, honour freembuf, and leave nothing pending for the next chunk.
-
 void applySliderChange(effectInstance* fx, int mask);  // bit k: slider k + 1
 
 // Finding the file a typed or remembered name stands for in a file
@@ -29,5 +28,4 @@ void applySliderChange(effectInstance* fx, int mask);  // bit k: slider k + 1
 // name plus one extension; failing that, the entry sharing the longest
 // beginning with it (the first of equals). -1 when no entry shares a
 // character.
-
 int matchSelection(const std::vector<std::string>& list, const std::string& name);

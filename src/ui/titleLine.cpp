@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/version.h"
+#include "app/commandLine.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 
