@@ -12,7 +12,7 @@
 
 #include "tests/vmTestContext.h"
 #include "vm/functionTable.h"
-#include "vm/rowSemantics.h"
+#include "vm/builtinSemantics.h"
 #include "vm/toInt32.h"
 #include "vm/vmContext.h"
 

@@ -16,7 +16,7 @@
 #include <cassert>
 
 #include "vm/functionTable.h"
-#include "vm/rowSemantics.h"
+#include "vm/builtinSemantics.h"
 #include "vm/sharedRegisters.h"
 #include "vm/vmContext.h"
 

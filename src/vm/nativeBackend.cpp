@@ -69,7 +69,7 @@
 #include "vm/functionTable.h"
 #include "vm/memory.h"
 #include "vm/programShape.h"
-#include "vm/rowSemantics.h"
+#include "vm/builtinSemantics.h"
 #include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
 
@@ -1052,7 +1052,7 @@ void emitter::planRegisters() {
 
 // Compares a (in xmm0) with b (in xmm1) for one of the comparison rows;
 // the returned condition holds when the row yields 1. Unordered operands
-// make every row but `!=` false, as in vm/rowSemantics.h. Clobbers both.
+// make every row but `!=` false, as in vm/builtinSemantics.h. Clobbers both.
 cond emitter::emitComparison(double (*fn)(double, double)) {
   if (fn == rowEqual || fn == rowNotEqual) {
     a.sd(subsd, x1, x0);
@@ -1070,7 +1070,7 @@ cond emitter::emitComparison(double (*fn)(double, double)) {
 }
 
 // Comparisons, min, max, abs, sqr, sqrt, invsqrt, floor and ceil, each
-// mirroring its function in vm/rowSemantics.h, NaN included.
+// mirroring its function in vm/builtinSemantics.h, NaN included.
 bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   if (!row) return false;

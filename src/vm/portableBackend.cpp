@@ -20,7 +20,7 @@
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
-#include "vm/rowSemantics.h"
+#include "vm/builtinSemantics.h"
 #include "vm/vmStop.h"
 
 #if defined(__GNUC__)

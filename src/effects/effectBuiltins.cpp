@@ -20,7 +20,7 @@ effectInstance* queuedEffect(const effectInstance* fx, double x) {
 
 }  // namespace
 
-double setBypassRow(effectInstance* fx, double* a, double* b) {
+double setBypassBuiltin(effectInstance* fx, double* a, double* b) {
   effectInstance* target = queuedEffect(fx, *a);
   if (!b) return target ? target->bypassed : 0;
   if (target) {
@@ -30,7 +30,7 @@ double setBypassRow(effectInstance* fx, double* a, double* b) {
   return *b;
 }
 
-double setSliderRow(effectInstance* fx, double* a, double* b) {
+double setSliderBuiltin(effectInstance* fx, double* a, double* b) {
   effectInstance* target = queuedEffect(fx, *a);
   int k = toInt32(*a * 10 + 0.000001) % 10;
   if (!target || k < 1 || k > 8) return 0;
@@ -45,7 +45,7 @@ double setSliderRow(effectInstance* fx, double* a, double* b) {
   return *b;
 }
 
-double sliderChangeRow(effectInstance* fx, double* a) {
+double sliderChangeBuiltin(effectInstance* fx, double* a) {
   int mask = 0;
   bool isSliderCell = false;
   for (int k = 0; k < 8 && !isSliderCell; ++k)
