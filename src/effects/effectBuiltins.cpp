@@ -41,7 +41,7 @@ double setSliderBuiltin(effectInstance* fx, double* a, double* b) {
   // The main screen redraws the slider; the target runs its slider change
   // before its next block.
   target->changedSliders |= 1 << (k - 1);
-  target->pendingRuns |= 1 << (k + 1);
+  target->pendingRuns |= pendingSliderBit(k - 1);
   return *b;
 }
 

@@ -27,7 +27,7 @@ static void reformatEffect(effectInstance* fx, int srate, int nch, int bps) {
   if (fx->srate) *fx->srate = srate;
   fx->nch = nch;
   fx->bps = bps;
-  fx->pendingRuns = 3;
+  fx->pendingRuns = kPendingRestart;
   for (sliderDef& s : fx->sliders)
     if (s.isFileSlider && s.listState == 1) s.listState = 0;
 }

@@ -124,7 +124,7 @@ void listFileSliderDir(effectInstance* fx, int slider, const std::string& base,
 void applySliderChange(effectInstance* fx, int mask) {
   // The interface waits for this code: it may take two seconds at most.
   watchdogBegin(kInterfaceBudgetNs);
-  if (fx->pendingRuns & 2) vmExecute(fx->initCode);
+  if (fx->pendingRuns & kPendingInit) vmExecute(fx->initCode);
   if (!vmStopRequested()) updateSliders(fx, mask);
   const runEnd end = watchdogEnd();
   if (fx->vm) vmApplyFreeMark(fx->vm);
