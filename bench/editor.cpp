@@ -13,7 +13,7 @@
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 
 namespace {
 

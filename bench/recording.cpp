@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/recording.h"
-#include "app/recordingWriter.h"
+#include "effects/recordingWriter.h"
 
 namespace {
 

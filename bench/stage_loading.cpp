@@ -31,11 +31,9 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "effects/addEffect.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/preparedEffect.h"
-#include "effects/preparedPreset.h"
+#include "effects/effectLoad.h"
 #include "effects/presetLoad.h"
 #include "effects/watchdog.h"
 #include "tests/stageFixtures.h"

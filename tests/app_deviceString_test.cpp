@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/parseDeviceString.h"
+#include "app/ioProcs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/recordingWriter.h"
+#include "effects/recordingWriter.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/ioProcs.h"
-#include "app/parseDeviceString.h"
 #include "tests/allocationCounter.h"
 
 namespace {
@@ -99,7 +98,7 @@ TEST_F(IOProcs, TwoDevicesPlayOnlyOnceMoreThanACycleIsQueued) {
   deviceBuffer first(2, 256);
   a.stamp(0);
   inputIOProc(&a.list, nullptr, nullptr);
-  EXPECT_EQ(queuedBytes(), 2048);
+  EXPECT_EQ(blockFifoBytes(), 2048);
   outputIOProc(nullptr, &first.list, nullptr);
   for (float v : first.samples) EXPECT_EQ(v, -7.0f) << "played with only one cycle queued";
 
@@ -110,9 +109,9 @@ TEST_F(IOProcs, TwoDevicesPlayOnlyOnceMoreThanACycleIsQueued) {
   EXPECT_EQ(second.at(0, 0), 0.0f);      // cycle 0, channel 0, frame 0
   EXPECT_EQ(second.at(255, 1), 1255.0f);  // cycle 0, channel 1, frame 255
   // Played bytes are compacted away at once.
-  EXPECT_EQ(queueReadPosition(), 0);
-  EXPECT_EQ(queueSize(), 2048);
-  EXPECT_EQ(queuedBytes(), 2048);
+  EXPECT_EQ(blockFifoReadPosition(), 0);
+  EXPECT_EQ(blockFifoSize(), 2048);
+  EXPECT_EQ(blockFifoBytes(), 2048);
 }
 
 TEST_F(IOProcs, OutputCyclesOfAnotherSizeConsumeTheirOwnFrameCount) {
@@ -122,14 +121,14 @@ TEST_F(IOProcs, OutputCyclesOfAnotherSizeConsumeTheirOwnFrameCount) {
   a.stamp(0);
   inputIOProc(&a.list, nullptr, nullptr);
   outputIOProc(nullptr, &b.list, nullptr);
-  EXPECT_EQ(queuedBytes(), 2048 - 800);
+  EXPECT_EQ(blockFifoBytes(), 2048 - 800);
   EXPECT_EQ(b.at(99, 3), 99.0f);
   EXPECT_EQ(b.at(99, 2), 1099.0f);
   EXPECT_EQ(b.at(99, 0), -7.0f);
   deviceBuffer c(4, 100);
   outputIOProc(nullptr, &c.list, nullptr);
   EXPECT_EQ(c.at(0, 3), 100.0f);  // carries on where the last cycle stopped
-  EXPECT_EQ(queuedBytes(), 2048 - 1600);
+  EXPECT_EQ(blockFifoBytes(), 2048 - 1600);
 }
 
 TEST_F(IOProcs, InputIsDroppedOnceASecondIsQueued) {
@@ -140,13 +139,13 @@ TEST_F(IOProcs, InputIsDroppedOnceASecondIsQueued) {
   }
   // 188 blocks of 2048 bytes pass the bound of 383999 unread bytes; the
   // rest are dropped.
-  EXPECT_EQ(queuedBytes(), 188 * 2048);
+  EXPECT_EQ(blockFifoBytes(), 188 * 2048);
   deviceBuffer b(2, 256);
   outputIOProc(nullptr, &b.list, nullptr);
   EXPECT_EQ(b.at(0, 0), 0.0f);
   a.stamp(500);
   inputIOProc(&a.list, nullptr, nullptr);  // room again after one cycle played
-  EXPECT_EQ(queuedBytes(), 188 * 2048);
+  EXPECT_EQ(blockFifoBytes(), 188 * 2048);
   for (int i = 0; i < 187; i++) outputIOProc(nullptr, &b.list, nullptr);
   EXPECT_EQ(b.at(0, 0), 187.0f * 4096);
   // Next in line is the block accepted after the drop, not cycle 188.
@@ -168,7 +167,7 @@ TEST_F(IOProcs, SteadyStateDoesNotAllocate) {
     if (cycle % 3) outputIOProc(nullptr, &b.list, nullptr);  // output slower than input: the queue fills up
   }
   EXPECT_EQ(allocationCount.load() - before, 0);
-  EXPECT_GT(queuedBytes(), kQueueLimit - 2048);  // the bound was reached and held
+  EXPECT_GT(blockFifoBytes(), kBlockFifoLimit - 2048);  // the bound was reached and held
 #else
   GTEST_SKIP() << "operator new belongs to the sanitizer runtime in this build";
 #endif

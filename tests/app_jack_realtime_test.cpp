@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "effects/addEffect.h"
 #include "effects/effectHost.h"
+#include "effects/effectLoad.h"
 #include "effects/presetLoad.h"
 #include "effects/watchdog.h"
 #include "tests/jack_server.h"

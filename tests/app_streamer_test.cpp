@@ -108,7 +108,7 @@ TEST_F(Streamer, AsksForADeviceAndListsAgainWithTheChoiceMarked) {
   // it. Without the drain 300 ms would queue some 56 cycles; the two clocks
   // may drift apart by a few cycles on a loaded machine.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const int queued = queuedBytes();
+  const int queued = blockFifoBytes();
   EXPECT_GT(queued, 0);
   EXPECT_LT(queued, 28 * 2048);
 }

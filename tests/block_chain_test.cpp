@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "app/recordingWriter.h"
-#include "app/sampleConversion.h"
+#include "effects/recordingWriter.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "tests/allocationCounter.h"

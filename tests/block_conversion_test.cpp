@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/recording.h"
-#include "app/sampleConversion.h"
+#include "effects/sampleConversion.h"
 
 namespace {
 

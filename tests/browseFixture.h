@@ -14,8 +14,8 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
 #include "ui/memoryScreen.h"
 #include "ui/terminal.h"
 #include "ui/uiKey.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "effects/effectTemplate.h"
+#include "effects/effectLoad.h"
 #include "effects/uiMode.h"
 #include "tests/browseFixture.h"
 

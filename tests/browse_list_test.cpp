@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/effectHost.h"
-#include "effects/matchSelection.h"
+#include "effects/updateSliders.h"
 #include "tests/uiRecordHold.h"
 #include "ui/browseList.h"
 #include "ui/dataBrowser.h"

@@ -15,7 +15,7 @@
 #include "editor/helpView.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "effects/uiMode.h"
 #include "ui/memoryScreen.h"
 #include "ui/uiKey.h"

@@ -5,7 +5,7 @@
 #include "tests/editorScreenFixture.h"
 
 #include "editor/dataEditing.h"
-#include "effects/applySliderChange.h"
+#include "effects/updateSliders.h"
 
 namespace {
 

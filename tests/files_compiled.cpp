@@ -7,7 +7,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "tests/files_fixtures.h"
 #include "vm/memory.h"
 #include "vm/vm.h"

@@ -35,9 +35,9 @@ class FileRows : public testing::Test {
     dataFile(name, std::vector<uint8_t>(text.begin(), text.end()));
   }
   double mem(int index) { return *memSlot(&vmMemoryOf(fx.vm)->mem, index); }
-  int open(double index) { return static_cast<int>(fileOpenRow(&fx, &index)); }
-  double avail(double h) { return fileAvailRow(&fx, &h); }
-  double fileMem(double h, double offset, double length) { return fileMemRow(&fx, &h, &offset, &length); }
+  int open(double index) { return static_cast<int>(fileOpenBuiltin(&fx, &index)); }
+  double avail(double h) { return fileAvailBuiltin(&fx, &h); }
+  double fileMem(double h, double offset, double length) { return fileMemBuiltin(&fx, &h, &offset, &length); }
 
   scratchDir dir;
   effectHost host;
@@ -57,7 +57,7 @@ TEST_F(FileRows, OpenByIndexHandsOutTheLowestClosedSlot) {
   EXPECT_EQ(open(0), 1);
   EXPECT_EQ(open(1.99), 2);  // truncated to index 1
   double h = 1;
-  EXPECT_EQ(fileCloseRow(&fx, &h), 0);
+  EXPECT_EQ(fileCloseBuiltin(&fx, &h), 0);
   EXPECT_EQ(h, -1);
   EXPECT_EQ(open(1), 1);  // slot 1 is free again
   for (int slot = 3; slot <= 12; ++slot) EXPECT_EQ(open(0), slot);
@@ -81,17 +81,17 @@ TEST_F(FileRows, OpenOnAFileSliderCellOpensItsCurrentFile) {
   fx.sliders[2].isFileSlider = 1;  // no current file
   fx.sliders[2].currentFile = -1;
 
-  EXPECT_EQ(fileOpenRow(&fx, &slider1), 1);
+  EXPECT_EQ(fileOpenBuiltin(&fx, &slider1), 1);
   EXPECT_EQ(fx.files[1].remaining, 1u);
-  EXPECT_EQ(fileOpenRow(&fx, &slider2), -1);
-  EXPECT_EQ(fileOpenRow(&fx, &slider3), -1);
+  EXPECT_EQ(fileOpenBuiltin(&fx, &slider2), -1);
+  EXPECT_EQ(fileOpenBuiltin(&fx, &slider3), -1);
   // An equal value in another cell is a "filename:" index: 1 is out of range,
   // 0 opens index0.raw.
   double copy = slider1;
-  EXPECT_EQ(fileOpenRow(&fx, &copy), -1);
+  EXPECT_EQ(fileOpenBuiltin(&fx, &copy), -1);
   slider1 = 0;
   copy = slider1;
-  EXPECT_EQ(fileOpenRow(&fx, &copy), 2);
+  EXPECT_EQ(fileOpenBuiltin(&fx, &copy), 2);
   EXPECT_EQ(fx.files[2].remaining, 2u);
 }
 
@@ -101,22 +101,22 @@ TEST_F(FileRows, InvalidHandlesDoNothing) {
     SCOPED_TRACE(h);
     double handle = h;
     if (h != 0) {
-      EXPECT_EQ(fileCloseRow(&fx, &handle), -1);
+      EXPECT_EQ(fileCloseBuiltin(&fx, &handle), -1);
     }
     EXPECT_EQ(handle, h);
-    EXPECT_EQ(fileVarRow(&fx, &handle, &cell), &cell);
+    EXPECT_EQ(fileVarBuiltin(&fx, &handle, &cell), &cell);
     EXPECT_EQ(cell, 5);
-    EXPECT_EQ(fileMemRow(&fx, &handle, &cell, &cell), 0);
-    EXPECT_EQ(fileAvailRow(&fx, &handle), 0);
-    EXPECT_EQ(fileTextRow(&fx, &handle), 0);
-    EXPECT_EQ(fileRewindRow(&fx, &handle), &handle);
+    EXPECT_EQ(fileMemBuiltin(&fx, &handle, &cell, &cell), 0);
+    EXPECT_EQ(fileAvailBuiltin(&fx, &handle), 0);
+    EXPECT_EQ(fileTextBuiltin(&fx, &handle), 0);
+    EXPECT_EQ(fileRewindBuiltin(&fx, &handle), &handle);
     double nch = 9, srate = 9;
-    EXPECT_EQ(fileRiffRow(&fx, &handle, &nch, &srate), &nch);
+    EXPECT_EQ(fileRiffBuiltin(&fx, &handle, &nch, &srate), &nch);
     EXPECT_EQ(nch, 0);
     EXPECT_EQ(srate, 0);
   }
   double zero = 0;
-  EXPECT_EQ(fileCloseRow(&fx, &zero), -1);
+  EXPECT_EQ(fileCloseBuiltin(&fx, &zero), -1);
   EXPECT_EQ(zero, 0);
 }
 
@@ -128,11 +128,11 @@ TEST_F(FileRows, StereoWavThroughRiffAvailAndMem) {
   double h = open(0);
   ASSERT_EQ(h, 1);
   double nch = 0, srate = 0;
-  EXPECT_EQ(fileRiffRow(&fx, &h, &nch, &srate), &nch);
+  EXPECT_EQ(fileRiffBuiltin(&fx, &h, &nch, &srate), &nch);
   EXPECT_EQ(nch, 2);
   EXPECT_EQ(srate, 32000);
   EXPECT_EQ(avail(h), 200);
-  EXPECT_EQ(fileTextRow(&fx, &h), 0);
+  EXPECT_EQ(fileTextBuiltin(&fx, &h), 0);
   EXPECT_EQ(fileMem(h, 0, 1000), 200);
   EXPECT_EQ(avail(h), 0);
   for (int i = 0; i < 200; ++i) {
@@ -140,10 +140,10 @@ TEST_F(FileRows, StereoWavThroughRiffAvailAndMem) {
     ASSERT_EQ(mem(i), s < 0 ? s / 32768.0 : s / 32767.0) << i;
   }
   // Rewind hands back the argument's own cell and starts over.
-  EXPECT_EQ(fileRewindRow(&fx, &h), &h);
+  EXPECT_EQ(fileRewindBuiltin(&fx, &h), &h);
   EXPECT_EQ(avail(h), 200);
   double v = 0;
-  EXPECT_EQ(fileVarRow(&fx, &h, &v), &v);
+  EXPECT_EQ(fileVarBuiltin(&fx, &h, &v), &v);
   EXPECT_EQ(v, mem(0));
   EXPECT_EQ(avail(h), 199);
 }
@@ -161,12 +161,12 @@ TEST_F(FileRows, MemClipsTheRangeToMemory) {
                     memCase{kMemSlots, 5, 0, 0}, memCase{16380, 10, 10, 16380},
                     memCase{2.99995, 1.99995, 2, 3}, memCase{5, -3, 0, 0}}) {
     SCOPED_TRACE(c.offset);
-    fileRewindRow(&fx, &h);
+    fileRewindBuiltin(&fx, &h);
     EXPECT_EQ(fileMem(h, c.offset, c.length), c.count);
     for (int i = 0; i < c.count; ++i) EXPECT_EQ(mem(c.firstSlot + i), i + 1);
   }
   // A short file stops the transfer at its end.
-  fileRewindRow(&fx, &h);
+  fileRewindBuiltin(&fx, &h);
   EXPECT_EQ(fileMem(h, 1000, 500), 200);
 }
 
@@ -174,9 +174,9 @@ TEST_F(FileRows, TextFileEndOfFileRule) {
   textFile("t.txt", "1, 2, 3");
   fx.fileNames = {"t.txt"};
   double h = open(0);
-  EXPECT_EQ(fileTextRow(&fx, &h), 1);
+  EXPECT_EQ(fileTextBuiltin(&fx, &h), 1);
   double nch = 5, srate = 5;
-  fileRiffRow(&fx, &h, &nch, &srate);
+  fileRiffBuiltin(&fx, &h, &nch, &srate);
   EXPECT_EQ(nch, 0);
   EXPECT_EQ(fileMem(h, 0, 10), 2);
   EXPECT_EQ(mem(0), 1);
@@ -184,11 +184,11 @@ TEST_F(FileRows, TextFileEndOfFileRule) {
   EXPECT_EQ(mem(2), 0);
   EXPECT_EQ(avail(h), 0);
 
-  fileRewindRow(&fx, &h);
+  fileRewindBuiltin(&fx, &h);
   double v = 0;
   for (double expected : {1.0, 2.0, 3.0}) {
     EXPECT_EQ(avail(h), 1);
-    fileVarRow(&fx, &h, &v);
+    fileVarBuiltin(&fx, &h, &v);
     EXPECT_EQ(v, expected);
   }
   EXPECT_EQ(avail(h), 0);
@@ -199,7 +199,7 @@ TEST_F(FileRows, StateSlotWritesThroughVarAndMem) {
   ASSERT_EQ(fileSlotOpen(&fx.files[0], path.c_str(), kOpenWrite), 1);
   double h = 0, v = 0.25;
   EXPECT_EQ(avail(h), -1);
-  EXPECT_EQ(fileVarRow(&fx, &h, &v), &v);
+  EXPECT_EQ(fileVarBuiltin(&fx, &h, &v), &v);
   *memSlot(&vmMemoryOf(fx.vm)->mem, 10) = -2;
   *memSlot(&vmMemoryOf(fx.vm)->mem, 11) = 8;
   EXPECT_EQ(fileMem(h, 10, 2), 2);
@@ -220,14 +220,14 @@ TEST_F(FileRows, OggStreamAvailCountsDownToZero) {
   double h = open(0);
   ASSERT_EQ(h, 1);
   double nch = 0, srate = 0;
-  fileRiffRow(&fx, &h, &nch, &srate);
+  fileRiffBuiltin(&fx, &h, &nch, &srate);
   EXPECT_EQ(nch, 2);
   EXPECT_EQ(srate, 44100);
   EXPECT_EQ(avail(h), 2000);
   EXPECT_EQ(fileMem(h, 0, 5000), 2000);
   EXPECT_EQ(avail(h), 0);
   double v = 3;
-  fileVarRow(&fx, &h, &v);
+  fileVarBuiltin(&fx, &h, &v);
   EXPECT_EQ(v, 3);
 }
 
@@ -238,7 +238,7 @@ TEST_F(FileRows, RiffIsZeroForFilesThatAreNotWavOrOgg) {
   for (double index : {0.0, 1.0}) {
     host.statusText[0] = 0;
     double h = open(index), nch = 4, srate = 4;
-    fileRiffRow(&fx, &h, &nch, &srate);
+    fileRiffBuiltin(&fx, &h, &nch, &srate);
     EXPECT_EQ(nch, 0);
     EXPECT_EQ(srate, 0);
     // Raw floats by name say nothing; a ".wav" read as raw floats says why.
@@ -261,10 +261,10 @@ class EffectRows : public testing::Test {
     second.sliders[5].description = "No cell";
   }
   void TearDown() override { host.queue.clear(); }
-  double set(double x, double v) { return setSliderRow(&first, &x, &v); }
-  double get(double x) { return setSliderRow(&first, &x, nullptr); }
-  double bypass(double x, double v) { return setBypassRow(&first, &x, &v); }
-  double bypassOf(double x) { return setBypassRow(&first, &x, nullptr); }
+  double set(double x, double v) { return setSliderBuiltin(&first, &x, &v); }
+  double get(double x) { return setSliderBuiltin(&first, &x, nullptr); }
+  double bypass(double x, double v) { return setBypassBuiltin(&first, &x, &v); }
+  double bypassOf(double x) { return setBypassBuiltin(&first, &x, nullptr); }
 
   effectHost host;
   effectInstance first, second;
@@ -309,14 +309,14 @@ TEST_F(EffectRows, BypassOfAnotherEffect) {
 }
 
 TEST_F(EffectRows, SliderChangeOrsIntoTheCallersMask) {
-  EXPECT_EQ(sliderChangeRow(&first, first.sliders[1].variable), 2);
+  EXPECT_EQ(sliderChangeBuiltin(&first, first.sliders[1].variable), 2);
   double five = 5;
-  EXPECT_EQ(sliderChangeRow(&first, &five), 7);
+  EXPECT_EQ(sliderChangeBuiltin(&first, &five), 7);
   EXPECT_EQ(first.changedSliders, 7);
   // A value equal to a slider's is just a mask.
   double copy = 128;
   *first.sliders[7].variable = 128;
-  EXPECT_EQ(sliderChangeRow(&first, &copy), 135);
-  EXPECT_EQ(sliderChangeRow(&first, first.sliders[7].variable), 135);
+  EXPECT_EQ(sliderChangeBuiltin(&first, &copy), 135);
+  EXPECT_EQ(sliderChangeBuiltin(&first, first.sliders[7].variable), 135);
   EXPECT_EQ(second.changedSliders, 0);
 }

@@ -28,7 +28,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "ui/terminal.h"
 #include "ui/uiState.h"
 #include "vm/vm.h"

@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "app/processBlock.h"
-#include "effects/wavFile.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
+#include "effects/updateSliders.h"
+#include "effects/wavFile.h"
 
 extern char** environ;
 

@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/effectTemplate.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
+#include "effects/updateSliders.h"
 #include "vm/vm.h"
 
 namespace fs = std::filesystem;

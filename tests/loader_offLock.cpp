@@ -16,12 +16,10 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "effects/addEffect.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/preparedEffect.h"
-#include "effects/preparedPreset.h"
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"
 #include "tests/stageFixtures.h"

@@ -9,7 +9,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/lastPreset.h"
-#include "effects/restoreLastPreset.h"
+#include "effects/presetLoad.h"
 
 namespace {
 

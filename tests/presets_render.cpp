@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/render.h"
+#include "effects/presetLoad.h"
 #include "effects/wavFile.h"
-#include "effects/renderPreset.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "app/processBlock.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "effects/presetLoad.h"
 #include "effects/presetSave.h"
 #include "vm/memory.h"

@@ -15,7 +15,7 @@
 
 #include "app/processBlock.h"
 #include "app/recording.h"
-#include "app/recordingWriter.h"
+#include "effects/recordingWriter.h"
 #include "effects/effectHost.h"
 #include "effects/wavFile.h"
 #include "tests/allocationCounter.h"

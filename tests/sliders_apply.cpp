@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/processEffect.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
+#include "effects/updateSliders.h"
 #include "vm/vm.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
 #include "effects/uiMode.h"
 #include "ui/mainScreen.h"
 #include "ui/memoryScreen.h"

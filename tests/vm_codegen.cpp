@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tests/vmTestContext.h"
+#include "vm/builtinSemantics.h"
 #include "vm/functionTable.h"
-#include "vm/rowSemantics.h"
 #include "vm/toInt32.h"
 #include "vm/vmContext.h"
 

@@ -75,14 +75,14 @@ TEST(vmFindRow, AgreesWithASearchOfEveryRowInOrder) {
 
 TEST(vmFindRow, RunTimeRowsComeAfterFixedRowsInRegistrationOrder) {
   registeredRows rows;
-  const size_t registered = vmRuntimeRows.size();
+  const size_t registered = vmRuntimeBuiltins.size();
   builtinRow extra;
   extra.paramCount = 3;
   // A run-time row never hides a fixed one; of two run-time rows with one
   // name, the first registered wins; a row's own name may have capitals.
   for (const char* name : {"SIN", "memset", "Extra_Row", "extra_row"}) {
     extra.name = name;
-    vmRuntimeRows.push_back(extra);
+    vmRuntimeBuiltins.push_back(extra);
   }
   const int first = kFixedRowCount + static_cast<int>(registered);
   struct lookup {
@@ -94,19 +94,19 @@ TEST(vmFindRow, RunTimeRowsComeAfterFixedRowsInRegistrationOrder) {
     EXPECT_EQ(vmFindRow(c.name, nullptr), c.row) << c.name;
     EXPECT_EQ(linearFindRow(c.name), c.row) << c.name;
   }
-  vmRuntimeRows.resize(registered);
+  vmRuntimeBuiltins.resize(registered);
   EXPECT_EQ(vmFindRow("extra_row", nullptr), -1);
 }
 
 TEST(vmFindRow, WithoutRunTimeRowsOnlyFixedRowsAreFound) {
   registeredRows rows;
   std::vector<builtinRow> registered;
-  registered.swap(vmRuntimeRows);
+  registered.swap(vmRuntimeBuiltins);
   EXPECT_EQ(vmFindRow("memset", nullptr), -1);
   EXPECT_EQ(vmFindRow("_mem", nullptr), -1);
   EXPECT_EQ(vmFindRow("invsqrt", nullptr), 42);
   EXPECT_EQ(vmFindRow("_IF", nullptr), 0);
-  registered.swap(vmRuntimeRows);
+  registered.swap(vmRuntimeBuiltins);
   EXPECT_EQ(vmFindRow("_mem", nullptr), kFixedRowCount);
 }
 
@@ -114,12 +114,12 @@ TEST(vmFindRow, WithoutRunTimeRowsOnlyFixedRowsAreFound) {
 // variables even when a row of that name exists.
 TEST(nextToken, OnlyNamesOfUpTo100CharactersAreLookedUp) {
   registeredRows rows;
-  const size_t registered = vmRuntimeRows.size();
+  const size_t registered = vmRuntimeBuiltins.size();
   const std::string fits(100, 'q'), tooLong(101, 'q');
   builtinRow extra;
   for (const std::string* name : {&fits, &tooLong}) {
     extra.name = name->c_str();
-    vmRuntimeRows.push_back(extra);
+    vmRuntimeBuiltins.push_back(extra);
   }
   vmContext* vm = vmCreate();
   for (const std::string* name : {&fits, &tooLong}) {
@@ -129,7 +129,7 @@ TEST(nextToken, OnlyNamesOfUpTo100CharactersAreLookedUp) {
     EXPECT_EQ(t.kind, name == &fits ? tokenKind::func : tokenKind::variable);
   }
   vmDestroy(vm);
-  vmRuntimeRows.resize(registered);
+  vmRuntimeBuiltins.resize(registered);
 }
 
 // The first variable whose first 16 characters match, ignoring case.
@@ -180,12 +180,12 @@ TEST(varTable, FindAgreesWithASearchOfTheStoredNames) {
 // that shadows a function.
 TEST(vmCompile, NamesMeanWhatTheLookupsSayAtEachUse) {
   registeredRows rows;
-  const size_t registered = vmRuntimeRows.size();
+  const size_t registered = vmRuntimeBuiltins.size();
   const std::string row16 = "sixteencharsname";
   builtinRow extra;
   extra.name = row16.c_str();
   extra.value1 = [](double a) { return a; };
-  vmRuntimeRows.push_back(extra);
+  vmRuntimeBuiltins.push_back(extra);
   vmContext* vm = vmCreate();
 
   struct step {
@@ -211,5 +211,5 @@ TEST(vmCompile, NamesMeanWhatTheLookupsSayAtEachUse) {
   ASSERT_NE(vmGetVariable(vm, "sin"), nullptr);
   EXPECT_EQ(vmCompile(vm, "x = sin(1)", 0), nullptr);
   vmDestroy(vm);
-  vmRuntimeRows.resize(registered);
+  vmRuntimeBuiltins.resize(registered);
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/processBlock.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/updateSliders.h"
 #include "effects/watchdog.h"
 #include "vm/vm.h"
 #include "vm/vmBackend.h"

@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "app/ioProcs.h"
-#include "app/parseDeviceString.h"
 #include "effects/sampleFormat.h"
 
 audioStreamer_PortAudio::audioStreamer_PortAudio(std::unique_ptr<audioDeviceSet> devices, FILE* consoleIn,

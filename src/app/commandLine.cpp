@@ -1,11 +1,10 @@
 #include "app/commandLine.h"
 
-#include "effects/renderPreset.h"
-
 #include <strings.h>
-
 #include <climits>
 #include <cstring>
+
+#include "effects/presetLoad.h"
 
 int parseInteger(const char* p) {
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
@@ -140,3 +139,5 @@ std::string programDirectory(const char* argv0) {
   if (!slash) return "";
   return std::string(argv0, slash);
 }
+
+const char* quarvelleVersion() { return "0.991"; }

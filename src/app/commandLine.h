@@ -56,3 +56,6 @@ int parseInteger(const char* text);
 // The program's directory from the path it was started by; empty when the
 // path has no "/" or nothing is left before the last one.
 std::string programDirectory(const char* argv0);
+
+// The program's version, shown in the banner and the usage text.
+const char* quarvelleVersion();

@@ -1,12 +1,13 @@
 #include "app/ioProcs.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include "app/audioCallback.h"
+#include "app/processBlock.h"
 
 channelSelection ioChannels;
 
@@ -17,10 +18,10 @@ static size_t ioScratchBytes = 0;
 
 // Processed frames on their way from the input device's thread to the
 // output device's, and the offset of the first unread byte.
-static std::vector<unsigned char> blockQueue;
+static std::vector<unsigned char> blockFifo;
 static int readPosition = 0;
-static std::mutex queueLock;
-// Unread bytes, kept beside the queue so the input side can test its bound
+static std::mutex blockFifoLock;
+// Unread bytes, kept beside the FIFO so the input side can test its bound
 // without the lock.
 static std::atomic<int> unreadBytes{0};
 
@@ -87,28 +88,28 @@ void inputIOProc(const audioBufferList* in, audioBufferList*, void*) {
   const size_t blockBytes = static_cast<size_t>(frames) * 8;
   if (!growScratch(blockBytes)) return;
   // Read without the lock: it is only a bound, and the output side can only
-  // make the queue shorter meanwhile.
-  if (unreadBytes.load(std::memory_order_relaxed) > kQueueLimit) return;
+  // make the FIFO shorter meanwhile.
+  if (unreadBytes.load(std::memory_order_relaxed) > kBlockFifoLimit) return;
   pickChannels(a, ioScratch.get(), frames);
   audioCallback(ioScratch.get(), static_cast<int>(blockBytes));
-  std::lock_guard<std::mutex> guard(queueLock);
+  std::lock_guard<std::mutex> guard(blockFifoLock);
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(ioScratch.get());
   try {
-    blockQueue.insert(blockQueue.end(), bytes, bytes + blockBytes);
-    unreadBytes.store(static_cast<int>(blockQueue.size()) - readPosition, std::memory_order_relaxed);
+    blockFifo.insert(blockFifo.end(), bytes, bytes + blockBytes);
+    unreadBytes.store(static_cast<int>(blockFifo.size()) - readPosition, std::memory_order_relaxed);
   } catch (const std::bad_alloc&) {
     // The block is lost; the next cycle tries again.
   }
 }
 
-void compactQueue() {
+void compactBlockFifo() {
   if (readPosition <= 0) return;
   const size_t read = static_cast<size_t>(readPosition);
-  if (read < blockQueue.size()) {
-    std::memmove(blockQueue.data(), blockQueue.data() + read, blockQueue.size() - read);
-    blockQueue.resize(blockQueue.size() - read);
+  if (read < blockFifo.size()) {
+    std::memmove(blockFifo.data(), blockFifo.data() + read, blockFifo.size() - read);
+    blockFifo.resize(blockFifo.size() - read);
   } else {
-    blockQueue.clear();  // keeps its storage for the next cycles
+    blockFifo.clear();  // keeps its storage for the next cycles
   }
   readPosition = 0;
 }
@@ -118,47 +119,98 @@ void outputIOProc(const audioBufferList*, audioBufferList* out, void*) {
   if (!b) return;
   const uint32_t frames = framesOf(b);
   const size_t needed = static_cast<size_t>(frames) * 8;
-  std::lock_guard<std::mutex> guard(queueLock);
-  // Plays only when strictly more than one cycle is queued.
-  if (blockQueue.size() - readPosition > needed) {
-    placeChannels(reinterpret_cast<const float*>(blockQueue.data() + readPosition), b, frames);
+  std::lock_guard<std::mutex> guard(blockFifoLock);
+  // Plays only when strictly more than one cycle is waiting.
+  if (blockFifo.size() - readPosition > needed) {
+    placeChannels(reinterpret_cast<const float*>(blockFifo.data() + readPosition), b, frames);
     readPosition += static_cast<int>(needed);
-    compactQueue();
-    unreadBytes.store(static_cast<int>(blockQueue.size()), std::memory_order_relaxed);
+    compactBlockFifo();
+    unreadBytes.store(static_cast<int>(blockFifo.size()), std::memory_order_relaxed);
   }
 }
 
 void prepareIOBuffers(int blockBytes) {
   if (blockBytes <= 0) return;
   growScratch(static_cast<size_t>(blockBytes));
-  std::lock_guard<std::mutex> guard(queueLock);
+  std::lock_guard<std::mutex> guard(blockFifoLock);
   try {
-    blockQueue.reserve(static_cast<size_t>(kQueueLimit) + 1 + static_cast<size_t>(blockBytes));
+    blockFifo.reserve(static_cast<size_t>(kBlockFifoLimit) + 1 + static_cast<size_t>(blockBytes));
   } catch (const std::bad_alloc&) {
-    // The queue then grows as the callbacks need it.
+    // The FIFO then grows as the callbacks need it.
   }
 }
 
-int queuedBytes() {
-  std::lock_guard<std::mutex> guard(queueLock);
-  return static_cast<int>(blockQueue.size()) - readPosition;
+int blockFifoBytes() {
+  std::lock_guard<std::mutex> guard(blockFifoLock);
+  return static_cast<int>(blockFifo.size()) - readPosition;
 }
 
-int queueReadPosition() {
-  std::lock_guard<std::mutex> guard(queueLock);
+int blockFifoReadPosition() {
+  std::lock_guard<std::mutex> guard(blockFifoLock);
   return readPosition;
 }
 
-int queueSize() {
-  std::lock_guard<std::mutex> guard(queueLock);
-  return static_cast<int>(blockQueue.size());
+int blockFifoSize() {
+  std::lock_guard<std::mutex> guard(blockFifoLock);
+  return static_cast<int>(blockFifo.size());
 }
 
 void resetIOState() {
-  std::lock_guard<std::mutex> guard(queueLock);
-  blockQueue = std::vector<unsigned char>();
+  std::lock_guard<std::mutex> guard(blockFifoLock);
+  blockFifo = std::vector<unsigned char>();
   readPosition = 0;
   unreadBytes.store(0);
   ioScratch.reset();
   ioScratchBytes = 0;
+}
+
+// Decimal conversion in the manner of atoi, saturating instead of
+// overflowing on absurdly long numbers.
+static int readNumber(const char* p) {
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long v = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    v = v * 10 + (*p - '0');
+    if (v > INT_MAX) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// First character of stops at or after p, or the terminating NUL.
+static const char* findAny(const char* p, const char* stops) { return p + std::strcspn(p, stops); }
+
+void parseDeviceString(const char* text, int* inDevice, int* outDevice, channelSelection* sel) {
+  *inDevice = *outDevice = readNumber(text);
+  const char* p = findAny(text, ",:");
+  if (*p == ',') *outDevice = readNumber(p + 1);
+
+  p = std::strchr(text, ':');
+  if (!p || !p[1]) return;
+  sel->inBuffer = readNumber(++p);
+  p = findAny(p, ",:");
+  if (*p == ',' && p[1]) {
+    sel->inch = readNumber(++p);
+    p = findAny(p, ",:");
+    if (*p == ',' && p[1]) {
+      sel->inch2 = readNumber(++p);
+      p = findAny(p, ",:");
+    }
+  }
+  if (*p != ':') return;
+  sel->outBuffer = readNumber(++p);
+  p = findAny(p, ",");
+  if (*p == ',' && p[1]) {
+    sel->outch = readNumber(++p);
+    p = findAny(p, ",");
+    if (*p == ',' && p[1]) sel->outch2 = readNumber(p + 1);
+  }
+}
+
+void parseDeviceString(const char* text, int* inDevice, int* outDevice) {
+  parseDeviceString(text, inDevice, outDevice, &ioChannels);
 }

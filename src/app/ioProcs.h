@@ -1,6 +1,6 @@
 // The per-cycle callbacks of the streamer: pick two channels of the device
 // buffers into an interleaved stereo float block, run it through the chain,
-// and put the result back, directly (one device) or through the block queue
+// and put the result back, directly (one device) or through the block FIFO
 // (two devices).
 #pragma once
 
@@ -16,23 +16,30 @@ struct channelSelection {
 };
 extern channelSelection ioChannels;
 
-// More unread bytes than this in the queue and input cycles are dropped:
+// More unread bytes than this in the FIFO and input cycles are dropped:
 // about one second of stereo float at 48 kHz.
-constexpr int kQueueLimit = 383999;
+constexpr int kBlockFifoLimit = 383999;
 
 void duplexIOProc(const audioBufferList* in, audioBufferList* out, void* client);
 void inputIOProc(const audioBufferList* in, audioBufferList* out, void* client);
 void outputIOProc(const audioBufferList* in, audioBufferList* out, void* client);
 
-// Moves the unread bytes of the queue to its front.
-void compactQueue();
+// Moves the unread bytes of the FIFO to its front.
+void compactBlockFifo();
 
 // Makes room for the largest block expected before the device starts, so
 // the callbacks do not allocate once running.
 void prepareIOBuffers(int blockBytes);
-// The queue's state, for tests and the main screen.
-int queuedBytes();
-int queueReadPosition();
-int queueSize();
-// Empties the queue and forgets the scratch block (tests, between streams).
+// The FIFO's state, for tests and the main screen.
+int blockFifoBytes();
+int blockFifoReadPosition();
+int blockFifoSize();
+// Empties the FIFO and forgets the scratch block (tests, between streams).
 void resetIOState();
+
+// devno[,outdevno][:inbuf[,inch[,inch2]][:outbuf[,outch[,outch2]]]]
+// Numbers stop at the first non-digit; a missing one reads as 0. Buffer and
+// channel parts that are absent keep the values sel already holds.
+void parseDeviceString(const char* text, int* inDevice, int* outDevice, channelSelection* sel);
+// The same on the streamer's process-wide selection.
+void parseDeviceString(const char* text, int* inDevice, int* outDevice);

@@ -17,7 +17,6 @@
 #include "app/recording.h"
 #include "app/render.h"
 #include "app/startChain.h"
-#include "app/version.h"
 #include "effects/effectHost.h"
 #include "effects/watchdog.h"
 #include "footboard/footboard.h"

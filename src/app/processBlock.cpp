@@ -8,11 +8,10 @@
 #include <span>
 
 #include "app/processEffect.h"
-#include "app/recordingWriter.h"
-#include "app/sampleConversion.h"
+#include "effects/recordingWriter.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/runawayEffect.h"
 #include "effects/watchdog.h"
 #include "vm/memory.h"
 
@@ -145,4 +144,9 @@ void processBlock(effectHost* host, void* buffer, int size) {
       if (host->footDisplayCountdown == 0) host->footDisplayCountdown = -1;
     }
   }
+}
+
+void audioCallback(float* buffer, int size) {
+  if (theHost) processBlock(theHost, buffer, size);
+  if (theHost) scopeTick(theHost, buffer, size);
 }

@@ -9,3 +9,7 @@ struct effectHost;
 void processBlock(effectHost* host, void* buffer, int size);
 // Draws the oscilloscope view when it is on screen and due.
 void scopeTick(effectHost* host, void* buffer, int size);
+
+// Runs one interleaved stereo float block of size bytes through the host's
+// effect chain; nothing while there is no host.
+void audioCallback(float* buffer, int size);

@@ -1,6 +1,6 @@
 #include "app/processEffect.h"
 
-#include "app/sampleConversion.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectInstance.h"
 #include "effects/updateSliders.h"
 #include "vm/compiledCode.h"
@@ -14,7 +14,7 @@ namespace {
 // format change, done before its next @block. A section told to stop ends
 // the work: nothing more of the effect runs in this chunk.
 void runPendingWork(effectInstance* fx) {
-  if (fx->pendingRuns & 2) vmExecute(fx->initCode);
+  if (fx->pendingRuns & kPendingInit) vmExecute(fx->initCode);
   if (!fx->pendingStatePath.empty()) {
     // A state file is read through slot 0 as raw floats; an empty or
     // unreadable one is dropped quietly and @serialize does not run.
@@ -28,8 +28,8 @@ void runPendingWork(effectInstance* fx) {
   }
   // Read again: @init or @serialize may have asked for slider changes.
   const int runs = vmStopRequested() ? 0 : fx->pendingRuns;
-  if (runs & 1) updateSliders(fx, 0xff);
-  else if (runs > 3) updateSliders(fx, runs >> 2);
+  if (runs & kPendingSliders) updateSliders(fx, 0xff);
+  else if (runs > kPendingRestart) updateSliders(fx, runs >> kPendingSliderShift);
   fx->pendingRuns = 0;
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +11,6 @@
 #include <new>
 #include <system_error>
 
-#include "app/sampleConversion.h"
-#include "effects/byteOrder.h"
 #include "effects/effectHost.h"
 #include "effects/wavFile.h"
 
@@ -55,36 +52,6 @@ long long writePlaceholder(std::FILE* f, const effectHost* host) {
 }
 
 }  // namespace
-
-std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out) {
-  if (bps == kSampleFloat) {
-    const std::size_t n = bytes / 4;
-    for (std::size_t i = 0; i < n; i++) {
-      float f;
-      std::memcpy(&f, chunk + 4 * i, 4);
-      writeLe16(out + 2 * i, static_cast<std::uint16_t>(doubleToPcm16(f)));
-    }
-    return n * 2;
-  }
-  if ((bps == kSamplePcm16 || bps == kSamplePcm32) && std::endian::native != std::endian::little) {
-    const std::size_t width = static_cast<std::size_t>(bps / 8);
-    for (std::size_t at = 0; at + width <= bytes; at += width) {
-      if (width == 2) {
-        std::uint16_t s;
-        std::memcpy(&s, chunk + at, 2);
-        writeLe16(out + at, s);
-      } else {
-        std::uint32_t s;
-        std::memcpy(&s, chunk + at, 4);
-        writeLe32(out + at, s);
-      }
-    }
-    return bytes / width * width;
-  }
-  // 24-bit samples are stored least significant byte first already.
-  std::memcpy(out, chunk, bytes);
-  return bytes;
-}
 
 std::string recordingFileName(const std::string& typed) {
   const size_t n = typed.size();

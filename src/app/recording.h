@@ -8,14 +8,9 @@
 #include <cstddef>
 #include <string>
 
-#include "app/recordingWriter.h"
+#include "effects/recordingWriter.h"
 
 struct effectHost;
-
-// Converts bytes of interleaved audio in format bps (16, 24, 32, or 33 for
-// float) into recorded samples at out; returns the bytes written there
-// (half of bytes for float, else bytes). out must not overlap chunk.
-std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out);
 
 // The file name for a typed name: ".wav" is appended unless the name is
 // longer than 3 characters and already ends in ".wav" (any case).

@@ -10,9 +10,9 @@
 
 #include "app/fileStreamer.h"
 #include "app/processBlock.h"
-#include "app/sampleConversion.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectHost.h"
-#include "effects/renderPreset.h"
+#include "effects/presetLoad.h"
 #include "effects/watchdog.h"
 #include "vm/memory.h"
 

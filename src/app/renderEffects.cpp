@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "effects/addEffect.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
+#include "effects/updateSliders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/processBlock.h"
-#include "app/sampleConversion.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/uiMode.h"
 

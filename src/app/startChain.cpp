@@ -5,8 +5,8 @@
 #include "app/commandLine.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/effectLoad.h"
 #include "effects/effectQueue.h"
-#include "effects/loadEffect.h"
 #include "effects/presetLoad.h"
 
 bool setUpStartChain(effectHost* host, const commandLine& options, std::FILE* errors) {

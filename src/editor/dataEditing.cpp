@@ -6,10 +6,10 @@
 #include "editor/editorScreen.h"
 #include "editor/effectEditing.h"
 #include "editor/effectEditor.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/uiMode.h"
+#include "effects/updateSliders.h"
 #include "footboard/footboard.h"
 #include "ui/uiState.h"
 

@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "editor/editorScreen.h"
-#include "effects/applySliderChange.h"
 #include "effects/durableFile.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileHandle.h"
+#include "effects/updateSliders.h"
 #include "ui/uiKey.h"
 
 namespace {

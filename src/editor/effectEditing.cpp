@@ -8,7 +8,7 @@
 #include "editor/effectEditor.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/loadEffect.h"
+#include "effects/effectLoad.h"
 #include "effects/uiMode.h"
 #include "footboard/footboard.h"
 #include "ui/mainScreen.h"

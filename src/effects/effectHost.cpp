@@ -1,7 +1,9 @@
 #include "effects/effectHost.h"
 
-#include "app/recording.h"
+#include <utility>
+
 #include "effects/effectInstance.h"
+#include "effects/recordingWriter.h"
 #include "vm/vm.h"
 
 void hostInit(effectHost* host) {
@@ -26,7 +28,7 @@ static void reformatEffect(effectInstance* fx, int srate, int nch, int bps) {
   if (fx->srate) *fx->srate = srate;
   fx->nch = nch;
   fx->bps = bps;
-  fx->pendingRuns = 3;
+  fx->pendingRuns = kPendingRestart;
   for (sliderDef& s : fx->sliders)
     if (s.isFileSlider && s.listState == listReadAtNextChange) s.listState = listUnread;
 }
@@ -44,8 +46,12 @@ void setAudioFormat(effectHost* host, int srate, int nch, int bps) {
 // host; the caller frees the record afterwards.
 void hostDestroy(effectHost* host) {
   // A recording still open gets its final header: a take is never left
-  // unreadable because the program ended before W was pressed again.
-  stopRecording(host);
+  // unreadable because the program ended before W was pressed again. The
+  // interface has already said how the take ended where one was running.
+  if (recordingWriter* writer = std::exchange(host->writeoutFile, nullptr)) {
+    writer->finish();
+    delete writer;
+  }
   for (effectInstance* fx : host->queue) {
     destroyEffect(fx);
     delete fx;
@@ -63,3 +69,5 @@ effectInstance* queueAt(const effectHost* host, int index) {
 }
 
 int queueLength(const effectHost* host) { return static_cast<int>(host->queue.size()); }
+
+effectHost* volatile theHost = nullptr;

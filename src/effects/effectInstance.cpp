@@ -32,7 +32,7 @@ void createEffect(effectInstance* fx, effectHost* host) {
   for (fileSlot& f : fx->files) f = fileSlot{};
 
   fx->host = host;
-  fx->pendingRuns = 3;  // @init, then every slider and @slider, before the first block
+  fx->pendingRuns = kPendingRestart;  // @init, then every slider and @slider, before the first block
   fx->changedSliders = 0;
   fx->bypassed = 0;
   fx->selectedSlider = 0;
@@ -134,10 +134,10 @@ void installSection(effectInstance* fx, sectionIndex which, sectionBuild& build)
   // A changed @init starts the effect over; a changed @slider only reruns
   // the slider refresh. An unchanged reload runs nothing again.
   if (which == kSecInit) {
-    if (build.text != fx->initSource) fx->pendingRuns = 3;
+    if (build.text != fx->initSource) fx->pendingRuns = kPendingRestart;
     fx->initSource.swap(build.text);
   } else if (which == kSecSlider) {
-    if (build.text != fx->sliderSource) fx->pendingRuns |= 1;
+    if (build.text != fx->sliderSource) fx->pendingRuns |= kPendingSliders;
     fx->sliderSource.swap(build.text);
   }
   std::swap(*code, build.code);

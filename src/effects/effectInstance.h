@@ -17,6 +17,17 @@ struct compiledCode;
 
 enum sectionIndex { kSecInit = 0, kSecSlider = 1, kSecBlock = 2, kSecSerialize = 3, kSecSample = 4 };
 
+// The bits of effectInstance::pendingRuns: what an effect owes before its
+// next block, left by the interface, a load or a format change.
+enum pendingRun : int {
+  kPendingSliders = 1,  // every slider, then @slider
+  kPendingInit = 2,     // @init
+  kPendingRestart = kPendingSliders | kPendingInit,
+};
+// Above those, one bit per slider named for an update (then @slider).
+constexpr int kPendingSliderShift = 2;
+constexpr int pendingSliderBit(int k) { return 1 << (k + kPendingSliderShift); }  // k: 0 to 7
+
 struct effectInstance {
   uint8_t sectionError[5] = {};  // @init, @slider, @block, @serialize, @sample
   int bypassed = 0;
@@ -25,7 +36,7 @@ struct effectInstance {
   std::string name;              // path relative to effectsDir
   std::array<sliderDef, 8> sliders;
   int changedSliders = 0;
-  int pendingRuns = 0;           // bit 0 sliders+@slider, bit 1 @init, bits 2..9 slider k
+  int pendingRuns = 0;           // pendingRun bits, and pendingSliderBit(k) per slider
   effectHost* host = nullptr;
   std::vector<std::string> fileNames;
   std::array<fileSlot, 13> files;

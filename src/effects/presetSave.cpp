@@ -14,7 +14,6 @@
 #include "effects/effectInstance.h"
 #include "effects/fileSlot.h"
 #include "effects/presetLines.h"
-#include "effects/runawayEffect.h"
 #include "effects/watchdog.h"
 #include "vm/vm.h"
 

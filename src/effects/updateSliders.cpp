@@ -1,16 +1,16 @@
 #include "effects/updateSliders.h"
 
 #include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/matchSelection.h"
+#include "effects/watchdog.h"
 #include "vm/toInt32.h"
 #include "vm/vm.h"
+#include "vm/vmStop.h"
 
 namespace {
 
@@ -119,4 +119,34 @@ void listFileSliderDir(effectInstance* fx, int slider, const std::string& base,
     }
   }
   closedir(dir);
+}
+
+void applySliderChange(effectInstance* fx, int mask) {
+  // The interface waits for this code: it may take two seconds at most.
+  watchdogBegin(kInterfaceBudgetNs);
+  if (fx->pendingRuns & kPendingInit) vmExecute(fx->initCode);
+  if (!vmStopRequested()) updateSliders(fx, mask);
+  const runEnd end = watchdogEnd();
+  if (fx->vm) vmApplyFreeMark(fx->vm);
+  fx->pendingRuns = 0;
+  if (end == runEnd::timedOut) bypassRunawayEffect(fx->host, fx);
+}
+
+int matchSelection(const std::vector<std::string>& list, const std::string& name) {
+  int best = -1;
+  size_t bestLength = 0;
+  for (size_t e = 0; e < list.size(); e++) {
+    const std::string& entry = list[e];
+    size_t i = 0;
+    while (i < name.size() && i < entry.size() && folded(name[i]) == folded(entry[i])) i++;
+    if (i == name.size()) {
+      if (i == entry.size()) return static_cast<int>(e);
+      if (entry[i] == '.' && entry.find('.', i + 1) == std::string::npos) return static_cast<int>(e);
+    }
+    if (i > bestLength) {
+      bestLength = i;
+      best = static_cast<int>(e);
+    }
+  }
+  return best;
 }

@@ -14,11 +14,15 @@
 // A signal that ends the program (SIGINT, SIGTERM) halts every run at once
 // and every run after it, so a render or the program ends promptly
 // whatever the effects do.
+
+// Budgets of the three kinds of run.
 #pragma once
 
 #include <cstdint>
 
-// Budgets of the three kinds of run.
+struct effectHost;
+struct effectInstance;
+
 constexpr int64_t kInterfaceBudgetNs = 2000000000;  // @init, @slider, @serialize from the interface
 constexpr int64_t kRenderBudgetNs = 2000000000;     // each effect's call in an offline render
 constexpr int kAudioBudgetCycles = 4;               // @block and @sample on the audio thread: four device cycles
@@ -53,3 +57,12 @@ class watchdogGuard {
   watchdogGuard(const watchdogGuard&) = delete;
   watchdogGuard& operator=(const watchdogGuard&) = delete;
 };
+
+// An effect whose code the watchdog stopped for running too long: it is
+// bypassed, so it cannot hold up the audio or the interface again, and the
+// player is told which one.
+
+// Bypasses fx and puts "Effect %d stopped: code ran too long (bypassed)"
+// (its 1-based queue position) in statusText, with a redraw pending. Caller
+// holds the host lock.
+void bypassRunawayEffect(effectHost* host, effectInstance* fx);

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/sliderDef.h"
+#include "effects/updateSliders.h"
 #include "ui/mainScreen.h"
 
 namespace {

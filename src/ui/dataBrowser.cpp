@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include "editor/dataEditing.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
-#include "effects/matchSelection.h"
 #include "effects/uiMode.h"
+#include "effects/updateSliders.h"
 #include "ui/browseList.h"
 #include "ui/mainScreen.h"
 #include "ui/promptRow.h"

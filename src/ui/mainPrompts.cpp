@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/recording.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
 #include "effects/uiMode.h"
+#include "effects/updateSliders.h"
 #include "ui/mainScreen.h"
 #include "ui/mainScreenRows.h"
 #include "ui/promptRow.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "app/commandLine.h"
 #include "editor/effectEditing.h"
-#include "effects/applySliderChange.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectQueue.h"
 #include "effects/uiMode.h"
+#include "effects/updateSliders.h"
 #include "ui/dataBrowser.h"
 #include "ui/effectBrowser.h"
 #include "ui/mainPrompts.h"

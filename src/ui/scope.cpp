@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sampleConversion.h"
+#include "effects/sampleConversion.h"
 #include "effects/effectHost.h"
 #include "effects/uiMode.h"
 #include "ui/terminal.h"

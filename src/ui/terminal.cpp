@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "effects/effectHost.h"
-#include "effects/restoreLastPreset.h"
+#include "effects/presetLoad.h"
 #include "ui/mainScreen.h"
 #include "ui/terminalScreen.h"
 #include "ui/uiState.h"

@@ -17,14 +17,14 @@ double* dspMdct(vmMemory* mem, int inverse, double* a, double* b);
 double* dspConvolveC(vmMemory* mem, double* a, double* b, double* c);
 double* dspConvolveR(vmMemory* mem, double* a, double* b, double* c);
 
-double fileOpenRow(effectInstance* fx, double* a);
-double fileCloseRow(effectInstance* fx, double* a);
-double* fileRewindRow(effectInstance* fx, double* a);
-double* fileVarRow(effectInstance* fx, double* a, double* b);
-double fileMemRow(effectInstance* fx, double* a, double* b, double* c);
-double* fileRiffRow(effectInstance* fx, double* a, double* b, double* c);
-double fileTextRow(effectInstance* fx, double* a);
-double fileAvailRow(effectInstance* fx, double* a);
-double setBypassRow(effectInstance* fx, double* a, double* b);   // b nullptr: get_bypass
-double setSliderRow(effectInstance* fx, double* a, double* b);   // b nullptr: get_slider
-double sliderChangeRow(effectInstance* fx, double* a);
+double fileOpenBuiltin(effectInstance* fx, double* a);
+double fileCloseBuiltin(effectInstance* fx, double* a);
+double* fileRewindBuiltin(effectInstance* fx, double* a);
+double* fileVarBuiltin(effectInstance* fx, double* a, double* b);
+double fileMemBuiltin(effectInstance* fx, double* a, double* b, double* c);
+double* fileRiffBuiltin(effectInstance* fx, double* a, double* b, double* c);
+double fileTextBuiltin(effectInstance* fx, double* a);
+double fileAvailBuiltin(effectInstance* fx, double* a);
+double setBypassBuiltin(effectInstance* fx, double* a, double* b);   // b nullptr: get_bypass
+double setSliderBuiltin(effectInstance* fx, double* a, double* b);   // b nullptr: get_slider
+double sliderChangeBuiltin(effectInstance* fx, double* a);

@@ -15,8 +15,8 @@
 
 #include <cassert>
 
+#include "vm/builtinSemantics.h"
 #include "vm/functionTable.h"
-#include "vm/rowSemantics.h"
 #include "vm/sharedRegisters.h"
 #include "vm/vmContext.h"
 

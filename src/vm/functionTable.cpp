@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vm/asciiFold.h"
-#include "vm/rowSemantics.h"
+#include "vm/builtinSemantics.h"
 
 // The mathematical rows are out of line so that every back end calls the very
 // same library routine through the same address.
@@ -74,7 +74,7 @@ builtinRow setRow() {
   return r;
 }
 
-const builtinRow fixedRows[kFixedRowCount] = {
+const builtinRow fixedBuiltins[kFixedRowCount] = {
     deferredRow("_if", 3),
     deferredRow("_and", 2),
     deferredRow("_or", 2),
@@ -122,7 +122,7 @@ const builtinRow fixedRows[kFixedRowCount] = {
 
 }  // namespace
 
-std::vector<builtinRow> vmRuntimeRows;
+std::vector<builtinRow> vmRuntimeBuiltins;
 
 namespace {
 
@@ -160,7 +160,7 @@ class fixedRowIndex {
  public:
   fixedRowIndex() {
     for (int row = 0; row < kFixedRowCount; ++row) {
-      const std::string_view name = fixedRows[row].name;
+      const std::string_view name = fixedBuiltins[row].name;
       if (name.size() > kWordChars) {
         longNamed_.push_back(row);
         continue;
@@ -174,7 +174,7 @@ class fixedRowIndex {
   int find(std::string_view name) const {
     if (name.size() > kWordChars) {
       for (int row : longNamed_)
-        if (sameNameIgnoringCase(fixedRows[row].name, name)) return row;
+        if (sameNameIgnoringCase(fixedBuiltins[row].name, name)) return row;
       return -1;
     }
     const uint64_t word = foldedWord(name);
@@ -197,8 +197,8 @@ class fixedRowIndex {
 // place rather than indexed; the first character rules most of them out.
 int findRuntimeRow(std::string_view name) {
   const char first = foldAscii(name.empty() ? 0 : name[0]);
-  for (size_t i = 0; i < vmRuntimeRows.size(); ++i) {
-    const char* rowName = vmRuntimeRows[i].name;
+  for (size_t i = 0; i < vmRuntimeBuiltins.size(); ++i) {
+    const char* rowName = vmRuntimeBuiltins[i].name;
     if (foldAscii(rowName[0]) == first && sameNameIgnoringCase(rowName, name))
       return kFixedRowCount + static_cast<int>(i);
   }
@@ -215,10 +215,10 @@ int vmFindRow(const char* name, int* paramCount) {
 int vmFindRowNamed(std::string_view name, int* paramCount) {
   static const fixedRowIndex fixedIndex;
   int row = fixedIndex.find(name);
-  const builtinRow* found = row >= 0 ? &fixedRows[row] : nullptr;
+  const builtinRow* found = row >= 0 ? &fixedBuiltins[row] : nullptr;
   if (!found) {
     row = findRuntimeRow(name);
-    if (row >= 0) found = &vmRuntimeRows[static_cast<size_t>(row - kFixedRowCount)];
+    if (row >= 0) found = &vmRuntimeBuiltins[static_cast<size_t>(row - kFixedRowCount)];
   }
   if (found && paramCount) *paramCount = found->paramCount;
   return row;
@@ -226,9 +226,9 @@ int vmFindRowNamed(std::string_view name, int* paramCount) {
 
 const builtinRow* vmRowAt(int index) {
   if (index < 0) return nullptr;
-  if (index < kFixedRowCount) return &fixedRows[index];
+  if (index < kFixedRowCount) return &fixedBuiltins[index];
   const size_t r = static_cast<size_t>(index - kFixedRowCount);
-  return r < vmRuntimeRows.size() ? &vmRuntimeRows[r] : nullptr;
+  return r < vmRuntimeBuiltins.size() ? &vmRuntimeBuiltins[r] : nullptr;
 }
 
-int vmRowCount() { return kFixedRowCount + static_cast<int>(vmRuntimeRows.size()); }
+int vmRowCount() { return kFixedRowCount + static_cast<int>(vmRuntimeBuiltins.size()); }

@@ -44,7 +44,7 @@ struct builtinRow {
   const char* name = nullptr;
   int paramCount = 1;  // operands in the source: 1, 2 or 3
   rowKind kind = rowKind::value;
-  // value and store rows: the computation, in vm/rowSemantics.h.
+  // value and store rows: the computation, in vm/builtinSemantics.h.
   double (*value1)(double) = nullptr;
   double (*value2)(double, double) = nullptr;
   // Native rows: the function, cast to its real type by kind and nativeCells.
@@ -70,4 +70,4 @@ int vmRowCount();
 // The run-time rows, from index kFixedRowCount on. Written only by
 // vmRegisterBuiltins and vmReleaseBuiltins, before any compile and after the
 // last one.
-extern std::vector<builtinRow> vmRuntimeRows;
+extern std::vector<builtinRow> vmRuntimeBuiltins;

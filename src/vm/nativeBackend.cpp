@@ -1,5 +1,22 @@
 // x86-64 code for the operation list. See vm/nativeBackend.h.
 //
+// The file in the order a reader needs it:
+//   register map       which register holds what in generated code (below)
+//   run-time support   what generated code calls: entry, `_mem` slow path,
+//                      library routines, and the predicates on operations
+//   emitter class      the state of one section's compilation
+//   cell cache         which xmm register holds which cell, and when it is
+//                      written back
+//   emitters           value operations, comparisons, stores, memory,
+//                      native rows, logic and loops
+//   planning           the value stack of each statement, register split
+//                      and sin/cos pairing (defined among the emitters that
+//                      use them)
+//   prologue, epilogue and build
+//   entry              buildNativeCode and the test switches
+//
+// Register map
+//
 // Register use inside generated code:
 //   r13   base of the section's own cells: a pool of masks and constants,
 //         then the literal cells, temps, link slots and loop counters; any
@@ -45,6 +62,7 @@
 #include <utility>
 #include <vector>
 
+#include "vm/builtinSemantics.h"
 #include "vm/codeMemory.h"
 #include "vm/codegen.h"
 #include "vm/compiledCode.h"
@@ -52,13 +70,15 @@
 #include "vm/functionTable.h"
 #include "vm/memory.h"
 #include "vm/programShape.h"
-#include "vm/rowSemantics.h"
 #include "vm/vmStop.h"
 #include "vm/x64Assembler.h"
 
 namespace {
 
 using namespace x64;
+
+// Run-time support: the generated code's entry, what it calls, and the
+// predicates the planning asks of an operation.
 
 constexpr int kMemPageBits = 14;
 static_assert(1 << kMemPageBits == kMemPageCells);
@@ -243,6 +263,9 @@ bool takesRegister(const vmOp& op, int which) {
 
 constexpr int kFirstStackRegister = 8, kStackRegisters = 8;
 const xmm x0{0}, x1{1}, x6{6};
+
+// The emitter class: one section's compilation, from the counts of its
+// operations to the finished code.
 
 // A value operand: an xmm register or a cell.
 struct source {
@@ -658,6 +681,9 @@ class emitter {
   label stopExit = -1;
 };
 
+// The cell cache: claiming, loading, writing back and forgetting the
+// registers that hold copies of cells.
+
 void emitter::setSlots(const cacheState& cells) {
   for (size_t i = 0; i < cells.size(); i++) setSlot(i, cells[i]);
 }
@@ -828,6 +854,9 @@ void emitter::finishResult(xmm d, const cellRef& r, int rReg) {
   a.movsd(cellAt(r, r11), d);
 }
 
+// Emitters of value operations: arithmetic, one-operand rows, results and
+// the false test.
+
 // a op b straight into the result's register where the operands allow.
 // minsd and maxsd take b first: `maxsd b, a` is b > a ? b : a, which is
 // what max(a, b) yields, NaN and signed zeros included.
@@ -918,6 +947,9 @@ void emitter::jumpIfFalse(xmm x, label to) {
   a.pd(ucomisd, x6, x);
   a.jcc(above, to);
 }
+
+// Planning: the value stack of each statement and the split of the xmm
+// registers between stack and cache.
 
 // Plans the register stack of one statement; false when its values do not
 // come and go in stack order, and then the statement keeps them in cells.
@@ -1016,9 +1048,11 @@ void emitter::planRegisters() {
   for (size_t i = 0; i < cacheRegs.size(); i++) slotBitOfReg[cacheRegs[i]] = 1u << i;
 }
 
+// Emitters of comparisons and inline rows.
+
 // Compares a (in xmm0) with b (in xmm1) for one of the comparison rows;
 // the returned condition holds when the row yields 1. Unordered operands
-// make every row but `!=` false, as in vm/rowSemantics.h. Clobbers both.
+// make every row but `!=` false, as in vm/builtinSemantics.h. Clobbers both.
 cond emitter::emitComparison(double (*fn)(double, double)) {
   if (fn == rowEqual || fn == rowNotEqual) {
     a.sd(subsd, x1, x0);
@@ -1036,7 +1070,7 @@ cond emitter::emitComparison(double (*fn)(double, double)) {
 }
 
 // Comparisons, min, max, abs, sqr, sqrt, invsqrt, floor and ceil, each
-// mirroring its function in vm/rowSemantics.h, NaN included.
+// mirroring its function in vm/builtinSemantics.h, NaN included.
 bool emitter::emitInlineValue(const vmOp& op, int aReg, int bReg, int rReg) {
   const builtinRow* row = op.row >= 0 ? vmRowAt(op.row) : nullptr;
   if (!row) return false;
@@ -1071,6 +1105,8 @@ bool emitter::writesCell(const vmOp& op, const double* cell) const {
   }
   return producesValue(op) && op.r.space == cellSpace::fixed && op.r.fixed == cell;
 }
+
+// Planning: sin and cos of one variable paired into one sincos call.
 
 // Pairs each sin or cos of a variable with a later cos or sin of it when
 // every path to the second runs the first last, with nothing in between
@@ -1201,6 +1237,8 @@ void emitter::emitValue(const vmOp& op, int aReg, int bReg, int rReg) {
   storeResult(x0, op.r, rReg);
 }
 
+// Emitters of stores and assignments.
+
 sdOp storeCode(double (*fn)(double, double)) {
   return fn == opMul ? mulsd : fn == opDiv ? divsd : fn == opSub ? subsd : addsd;
 }
@@ -1299,6 +1337,9 @@ void emitter::emitSet(const vmOp& op) {
     writeLink(op.out, rcx);
   }
 }
+
+// Emitters of memory access (`_mem`, `_gmem`), native rows, logic and
+// loops, and the dispatch over every operation.
 
 void emitter::emitMem(const vmOp& op, int aReg) {
   if (op.code == vmOpCode::gmemIndex) {
@@ -1530,6 +1571,8 @@ void emitter::emitOp(size_t i) {
   }
 }
 
+// Prologue, epilogue and the build of the whole section.
+
 // Saves the registers the code uses, and with a frame loop enters it: the
 // arguments are kept in r12 (frames), r14 (count), r15 (second channel's
 // offset) and rbp (stride). Both ways into the body leave spl0 and spl1 in
@@ -1627,6 +1670,9 @@ bool emitter::build() {
 }
 
 }  // namespace
+
+// Entry: the back end's interface (vm/nativeBackend.h) and the switches
+// tests use.
 
 bool vmNativeAvailable() { return true; }
 

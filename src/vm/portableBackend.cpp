@@ -15,12 +15,12 @@
 #include <new>
 #include <vector>
 
+#include "vm/builtinSemantics.h"
 #include "vm/codegen.h"
-#include "vm/programShape.h"
 #include "vm/compiledCode.h"
 #include "vm/functionTable.h"
 #include "vm/memory.h"
-#include "vm/rowSemantics.h"
+#include "vm/programShape.h"
 #include "vm/vmStop.h"
 
 #if defined(__GNUC__)

@@ -1,11 +1,15 @@
-// Creation and destruction of a vmContext, and the variable lookup the host
-// uses to bind its special variables.
+// Creation and destruction of a vmContext, the variable lookup the host
+// uses to bind its special variables, and the stop word every section
+// reads on its back-edges.
 #include "vm/vmContext.h"
 
 #include <cstring>
 
 #include "vm/sharedRegisters.h"
 #include "vm/vm.h"
+#include "vm/vmStop.h"
+
+std::atomic<uint64_t> vmStopWord{0};
 
 vmContext* vmCreate() { return new vmContext(); }
 

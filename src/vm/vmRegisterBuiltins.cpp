@@ -31,9 +31,9 @@ builtinRow indexRow(const char* name, rowKind kind) {
   return r;
 }
 
-void appendRuntimeRows() {
+void appendRuntimeBuiltins() {
   using k = rowKind;
-  vmRuntimeRows = {
+  vmRuntimeBuiltins = {
       indexRow("_mem", k::memIndex),
       indexRow("_gmem", k::gmemIndex),
       nativeRow("freembuf", 1, k::memCell, freembufRow, 1),
@@ -49,32 +49,32 @@ void appendRuntimeRows() {
       nativeRow("irfft", 2, k::transform, dspTransform, 2, kTransformIrfft),
       nativeRow("mdct", 2, k::transform, dspMdct, 2, 0),
       nativeRow("imdct", 2, k::transform, dspMdct, 2, 1),
-      nativeRow("file_open", 1, k::fxNumber, fileOpenRow, 1),
-      nativeRow("file_close", 1, k::fxNumber, fileCloseRow, 1),
-      nativeRow("file_rewind", 1, k::fxCell, fileRewindRow, 1),
-      nativeRow("file_var", 2, k::fxCell, fileVarRow, 2),
-      nativeRow("file_mem", 3, k::fxNumber, fileMemRow, 3),
-      nativeRow("file_riff", 3, k::fxCell, fileRiffRow, 3),
-      nativeRow("file_text", 1, k::fxNumber, fileTextRow, 1),
-      nativeRow("file_avail", 1, k::fxNumber, fileAvailRow, 1),
-      nativeRow("set_bypass", 2, k::fxNumber, setBypassRow, 2),
-      nativeRow("get_bypass", 1, k::fxNumber, setBypassRow, 2),
-      nativeRow("set_slider", 2, k::fxNumber, setSliderRow, 2),
-      nativeRow("get_slider", 1, k::fxNumber, setSliderRow, 2),
-      nativeRow("sliderchange", 1, k::fxNumber, sliderChangeRow, 1),
+      nativeRow("file_open", 1, k::fxNumber, fileOpenBuiltin, 1),
+      nativeRow("file_close", 1, k::fxNumber, fileCloseBuiltin, 1),
+      nativeRow("file_rewind", 1, k::fxCell, fileRewindBuiltin, 1),
+      nativeRow("file_var", 2, k::fxCell, fileVarBuiltin, 2),
+      nativeRow("file_mem", 3, k::fxNumber, fileMemBuiltin, 3),
+      nativeRow("file_riff", 3, k::fxCell, fileRiffBuiltin, 3),
+      nativeRow("file_text", 1, k::fxNumber, fileTextBuiltin, 1),
+      nativeRow("file_avail", 1, k::fxNumber, fileAvailBuiltin, 1),
+      nativeRow("set_bypass", 2, k::fxNumber, setBypassBuiltin, 2),
+      nativeRow("get_bypass", 1, k::fxNumber, setBypassBuiltin, 2),
+      nativeRow("set_slider", 2, k::fxNumber, setSliderBuiltin, 2),
+      nativeRow("get_slider", 1, k::fxNumber, setSliderBuiltin, 2),
+      nativeRow("sliderchange", 1, k::fxNumber, sliderChangeBuiltin, 1),
   };
 }
 
 }  // namespace
 
 void vmRegisterBuiltins() {
-  if (registrations++ == 0) appendRuntimeRows();
+  if (registrations++ == 0) appendRuntimeBuiltins();
 }
 
 void vmReleaseBuiltins() {
   if (registrations == 0) return;
   if (--registrations == 0) {
-    vmRuntimeRows.clear();
-    vmRuntimeRows.shrink_to_fit();
+    vmRuntimeBuiltins.clear();
+    vmRuntimeBuiltins.shrink_to_fit();
   }
 }

@@ -1,6 +1,6 @@
 // Spectral transforms on plain arrays of doubles, all in place. k is the
 // base-2 logarithm of the transform length N. The callers in
-// transformRows.cpp check sizes and placement; these functions trust them.
+// transformBuiltins.cpp check sizes and placement; these functions trust them.
 #pragma once
 
 namespace dsp {

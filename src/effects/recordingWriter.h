@@ -17,6 +17,11 @@
 
 #include "effects/wavFile.h"
 
+// Converts bytes of interleaved audio in format bps (16, 24, 32, or 33 for
+// float) into recorded samples at out; returns the bytes written there
+// (half of bytes for float, else bytes). out must not overlap chunk.
+std::size_t convertForRecording(const unsigned char* chunk, std::size_t bytes, int bps, unsigned char* out);
+
 struct recordingResult {
   std::uint64_t length = 0;      // bytes in the file, header included
   std::uint64_t lostFrames = 0;  // dropped because the ring was full

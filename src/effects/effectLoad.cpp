@@ -1,8 +1,9 @@
-// The part of loading an effect that runs without the host lock: finding
-// and reading the file, parsing it and compiling its sections.
+#include "effects/effectLoad.h"
+
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -10,12 +11,12 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/effectParse.h"
-#include "effects/effectTemplate.h"
+#include "effects/effectQueue.h"
 #include "effects/fileHandle.h"
-#include "effects/findEffectFile.h"
 #include "effects/passUnlock.h"
-#include "effects/preparedEffect.h"
 
+// The part of loading an effect that runs without the host lock: finding
+// and reading the file, parsing it and compiling its sections.
 namespace {
 
 constexpr size_t kNameMax = 511;
@@ -182,3 +183,130 @@ void disposePrepared(effectHost* host, preparedEffect&& prepared) {
   passUnlock unlocked(host);
   preparedEffect gone(std::move(prepared));
 }
+
+// The part of loading an effect that runs under the host lock: the message,
+// and for a reload the exchange of the running instance's parts. Nothing
+// here is compiled, read or freed; strings and lists change places.
+
+namespace {
+
+constexpr sectionIndex kInstallOrder[] = {kSecInit, kSecSlider, kSecBlock, kSecSample, kSecSerialize};
+
+// A reload keeps slider values, and the file lists of file sliders whose
+// directory has been read.
+void exchangeSliders(effectInstance* fx, effectParse& parse) {
+  for (int k = 0; k < 8; k++) {
+    sliderParse& sp = parse.sliders[k];
+    sliderDef& sd = fx->sliders[k];
+    sd.min = sp.min;
+    sd.max = sp.max;
+    sd.stepRange = sp.hasIncrement ? sp.increment * 100 : sp.max - sp.min;
+    sd.description.swap(sp.description);
+    if (!sp.isPath) {
+      // A slider that stopped being a file slider must not be stepped
+      // through a stale file list.
+      sd.isFileSlider = 0;
+      sd.valueNames.swap(sp.valueNames);
+      continue;
+    }
+    sd.isFileSlider = 1;
+    sd.fileDir.swap(sp.pathDir);
+    if (sd.listState == listUnread) {
+      std::vector<std::string> list(1);
+      list[0].swap(sp.defaultFile);
+      sd.fileList.swap(list);
+      sp.valueNames.swap(list);  // the old list goes with the parse
+      sd.currentFile = 0;
+      sd.templateText.swap(sp.templateText);
+    }
+  }
+}
+
+void reloadInPlace(effectHost* host, preparedEffect& p) {
+  effectInstance* fx = p.target;
+  for (sectionIndex s : kInstallOrder) installSection(fx, s, p.sections[s]);
+  fx->description.swap(p.description);
+  fx->name.swap(p.name);
+  exchangeSliders(fx, p.parse);
+  fx->fileNames.swap(p.parse.fileNames);
+  setEffectFormat(fx, host->srate, host->nch, host->bps);
+}
+
+}  // namespace
+
+effectInstance* commitEffect(effectHost* host, preparedEffect& p) {
+  if (p.outcome == prepareOutcome::nothing) return nullptr;
+  std::snprintf(host->statusText, sizeof host->statusText, "%s", p.message.c_str());
+  if (p.outcome == prepareOutcome::notFound) return nullptr;
+  if (p.fresh) return std::exchange(p.fresh, nullptr);
+  if (!p.target) return nullptr;
+  reloadInPlace(host, p);
+  // Committed once: a second commit must not exchange the parts back.
+  effectInstance* fx = std::exchange(p.target, nullptr);
+  p.outcome = prepareOutcome::nothing;
+  return fx;
+}
+
+effectInstance* loadEffect(effectHost* host, const std::string& name, effectInstance* existing,
+                           bool create, const editorLineList* editorLines) {
+  preparedEffect prepared = prepareEffect(host, name, existing, create, editorLines);
+  effectInstance* fx = commitEffect(host, prepared);
+  disposePrepared(host, std::move(prepared));
+  return fx;
+}
+
+effectInstance* addEffect(effectHost* host, const std::string& name, int position, bool bypassed, bool create) {
+  preparedEffect prepared = prepareEffect(host, name, nullptr, create, nullptr);
+  effectInstance* fx = commitEffect(host, prepared);
+  if (fx) {
+    fx->bypassed = bypassed ? 1 : 0;
+    queueInsert(host, position, fx);
+  }
+  disposePrepared(host, std::move(prepared));
+  return fx;
+}
+
+namespace {
+
+struct dirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+bool findEffectFile(effectHost* host, const std::string& base, const std::string& relative,
+                    const std::string& fileName, std::string& found) {
+  std::string dir = relative.empty() ? base : base + "/" + relative;
+  std::unique_ptr<DIR, dirCloser> d(opendir(dir.c_str()));
+  if (!d) return false;
+  while (dirent* entry = readdir(d.get())) {
+    if (entry->d_name[0] == '.') continue;
+    std::string path = relative.empty() ? std::string(entry->d_name) : relative + "/" + entry->d_name;
+    if (entry->d_type == DT_DIR) {
+      if (findEffectFile(host, base, path, fileName, found)) return true;
+    } else if (strcasecmp(entry->d_name, fileName.c_str()) == 0) {
+      found = path;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char kNewEffectTemplate[] =
+    "desc:new effect\n"
+    "\n"
+    "slider1:0<0,1>some value\n"
+    "\n"
+    "@init\n"
+    "bpos=0;\n"
+    "\n"
+    "@slider\n"
+    "foo=slider1;\n"
+    "\n"
+    "@block\n"
+    "blah+=samplesblock;\n"
+    "\n"
+    "@sample\n"
+    "spl0=spl0*slider1;\n"
+    "spl1=spl1*slider1;\n"
+    "\n";

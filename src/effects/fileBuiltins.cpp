@@ -72,7 +72,7 @@ void reportOpenProblem(effectInstance* fx, const fileSlot& slot, const std::stri
 
 }  // namespace
 
-double fileOpenRow(effectInstance* fx, double* a) {
+double fileOpenBuiltin(effectInstance* fx, double* a) {
   if (!fx->host) return -1;
   std::string path = fx->host->dataDir + "/";
   if (!dataFileOf(fx, a, &path)) return -1;
@@ -85,7 +85,7 @@ double fileOpenRow(effectInstance* fx, double* a) {
   return -1;
 }
 
-double fileCloseRow(effectInstance* fx, double* a) {
+double fileCloseBuiltin(effectInstance* fx, double* a) {
   int h = toInt32(*a);
   if (h < kFirstOpenSlot || h > kLastSlot) return -1;
   fileSlotClose(&fx->files[h]);
@@ -93,13 +93,13 @@ double fileCloseRow(effectInstance* fx, double* a) {
   return 0;
 }
 
-double* fileRewindRow(effectInstance* fx, double* a) {
+double* fileRewindBuiltin(effectInstance* fx, double* a) {
   int h = toInt32(*a);
   if (h >= kFirstOpenSlot && h <= kLastSlot) fileSlotRewind(&fx->files[h]);
   return a;
 }
 
-double* fileVarRow(effectInstance* fx, double* a, double* b) {
+double* fileVarBuiltin(effectInstance* fx, double* a, double* b) {
   fileSlot* slot = openSlot(fx, a, 0);
   if (!slot) return b;
   if (slot->slotKind == kSlotWrite)
@@ -109,7 +109,7 @@ double* fileVarRow(effectInstance* fx, double* a, double* b) {
   return b;
 }
 
-double fileMemRow(effectInstance* fx, double* a, double* b, double* c) {
+double fileMemBuiltin(effectInstance* fx, double* a, double* b, double* c) {
   fileSlot* slot = openSlot(fx, a, 0);
   if (!slot || !fx->vm) return 0;
   int64_t o = toInt32(*b + 0.0001);
@@ -137,7 +137,7 @@ double fileMemRow(effectInstance* fx, double* a, double* b, double* c) {
   return count;
 }
 
-double* fileRiffRow(effectInstance* fx, double* a, double* b, double* c) {
+double* fileRiffBuiltin(effectInstance* fx, double* a, double* b, double* c) {
   int h = toInt32(*a);
   const fileSlot* slot = h >= kFirstOpenSlot && h <= kLastSlot ? &fx->files[h] : nullptr;
   if (slot && (slot->bits != 0 || slot->slotKind == kSlotOgg)) {
@@ -150,12 +150,12 @@ double* fileRiffRow(effectInstance* fx, double* a, double* b, double* c) {
   return b;
 }
 
-double fileTextRow(effectInstance* fx, double* a) {
+double fileTextBuiltin(effectInstance* fx, double* a) {
   const fileSlot* slot = openSlot(fx, a, kFirstOpenSlot);
   return slot && slot->slotKind == kSlotText ? 1 : 0;
 }
 
-double fileAvailRow(effectInstance* fx, double* a) {
+double fileAvailBuiltin(effectInstance* fx, double* a) {
   const fileSlot* slot = openSlot(fx, a, 0);
   if (!slot) return 0;
   switch (slot->slotKind) {

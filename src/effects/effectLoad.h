@@ -1,3 +1,35 @@
+// Loading effects: finding an effect file, reading and compiling it
+// without the host lock, committing it under the lock, and the one-call
+// forms the interface, the render and presets use.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "effects/effectInstance.h"
+#include "effects/effectParse.h"
+
+struct effectHost;
+struct effectInstance;
+
+// Loading an effect: finding its file (or taking the editor's lines),
+// parsing it, creating or reloading the instance, compiling its sections and
+// reporting the first problem in the host's statusText.
+
+// name is relative to effectsDir. With editorLines the lines are parsed
+// instead of a file. With existing that instance is rebuilt in place (its
+// slider values, memory, file slots and read file lists stay). With create a
+// missing file is made from the new-effect template. Returns the instance
+// (new ones are owned by the caller: deleteEffect, or the queue) or nullptr
+// when the file was not found.
+//
+// Caller holds the host lock, or no audio runs. Inside a keyboard pass the
+// reading, compiling and freeing happen with the pass's hold given up
+// (the steps one by one are below); the lock is held
+// again on return.
+effectInstance* loadEffect(effectHost* host, const std::string& name, effectInstance* existing,
+                           bool create, const editorLineList* editorLines);
+
 // Loading an effect in two steps, so that the audio thread never waits for
 // a file to be read or code to be compiled:
 //
@@ -14,16 +46,7 @@
 //   disposePrepared frees what the commit replaced (old code and texts) or
 //                   what was never committed, again without the lock.
 //
-// loadEffect (effects/loadEffect.h) does all three in one call.
-#pragma once
-
-#include <array>
-#include <string>
-
-#include "effects/effectInstance.h"
-#include "effects/effectParse.h"
-
-struct effectHost;
+// loadEffect does all three in one call.
 
 enum class prepareOutcome {
   nothing,   // no name and no editor: nothing happens, statusText stays
@@ -64,3 +87,33 @@ effectInstance* commitEffect(effectHost* host, preparedEffect& prepared);
 
 // Frees prepared, giving up the keyboard pass's hold on the lock meanwhile.
 void disposePrepared(effectHost* host, preparedEffect&& prepared);
+
+// Adding an effect to the running queue, as the add-effect browser (and a
+// live "-fx") does: the file is read and compiled without the host lock,
+// and only the insertion happens under it.
+
+// Loads name (relative to effectsDir; with create a missing file is made
+// from the new-effect template) and inserts it at position, clamped to
+// 0..queue length, bypassed when asked. Returns the effect, now in the
+// queue, or nullptr with the loader's message in statusText.
+//
+// Caller holds the host lock (a keyboard pass, with host->passLock
+// published), or no audio runs. The pass's hold is given up while the file
+// is read and compiled and is held again on return: the queue and the
+// effects may have been processed meanwhile, but only this thread changes
+// the queue.
+effectInstance* addEffect(effectHost* host, const std::string& name, int position, bool bypassed, bool create);
+
+// Finding an effect by its file name anywhere below the effects directory,
+// so that presets and typed names keep working after files move between
+// subdirectories.
+
+// Depth-first search below base/relative for a file named fileName
+// (ignoring case). On success found holds its path relative to base.
+bool findEffectFile(effectHost* host, const std::string& base, const std::string& relative,
+                    const std::string& fileName, std::string& found);
+
+// The text a new effect file starts with: a working one-slider gain, so that
+// a freshly created effect is audible and shows every section.
+
+extern const char kNewEffectTemplate[];

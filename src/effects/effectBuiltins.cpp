@@ -20,7 +20,7 @@ effectInstance* queuedEffect(const effectInstance* fx, double x) {
 
 }  // namespace
 
-double setBypassRow(effectInstance* fx, double* a, double* b) {
+double setBypassBuiltin(effectInstance* fx, double* a, double* b) {
   effectInstance* target = queuedEffect(fx, *a);
   if (!b) return target ? target->bypassed : 0;
   if (target) {
@@ -30,7 +30,7 @@ double setBypassRow(effectInstance* fx, double* a, double* b) {
   return *b;
 }
 
-double setSliderRow(effectInstance* fx, double* a, double* b) {
+double setSliderBuiltin(effectInstance* fx, double* a, double* b) {
   effectInstance* target = queuedEffect(fx, *a);
   int k = toInt32(*a * 10 + 0.000001) % 10;
   if (!target || k < 1 || k > 8) return 0;
@@ -41,11 +41,11 @@ double setSliderRow(effectInstance* fx, double* a, double* b) {
   // The main screen redraws the slider; the target runs its slider change
   // before its next block.
   target->changedSliders |= 1 << (k - 1);
-  target->pendingRuns |= 1 << (k + 1);
+  target->pendingRuns |= pendingSliderBit(k - 1);
   return *b;
 }
 
-double sliderChangeRow(effectInstance* fx, double* a) {
+double sliderChangeBuiltin(effectInstance* fx, double* a) {
   int mask = 0;
   bool isSliderCell = false;
   for (int k = 0; k < 8 && !isSliderCell; ++k)

@@ -22,7 +22,6 @@ inline double opMul(double a, double b) { return a * b; }
 inline double opDiv(double a, double b) { return a / b; }
 inline double opAdd(double a, double b) { return a + b; }
 inline double opSub(double a, double b) { return a - b; }
-inline double opNeg(double a) { return -a; }
 inline double opBitAnd(double a, double b) { return static_cast<double>(toInt32(a) & toInt32(b)); }
 inline double opBitOr(double a, double b) { return static_cast<double>(toInt32(a) | toInt32(b)); }
 

@@ -1,3 +1,0 @@
-#include "app/version.h"
-
-const char* quarvelleVersion() { return "0.991"; }
