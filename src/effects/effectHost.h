@@ -1,7 +1,7 @@
 // The one host record: effect queue, audio format, directories, the host
 // lock, the recording file, the counters between the audio thread and the
-// interface, and a pointer to what the interface keeps of its screens. Fields keep the order in which
-// the rest of the program thinks of them.
+// interface, and a pointer to what the interface keeps of its screens.
+// Fields keep the order in which the rest of the program thinks of them.
 #pragma once
 
 #include <array>
@@ -54,6 +54,11 @@ struct effectHost {
   std::vector<double> workBuf;    // blockSize x nch doubles between effects
   int workBufLen = 0;
   double cpuLoad = 0;             // the queue's share of the audio cycle, averaged (effectInstance::cpuLoad)
+
+  // Live control: how long a switch crossfades, and how long the outgoing
+  // chain's tails may ring on after a preset switch.
+  int xfadeMs = 20;               // "-xfade"; 0 switches at once
+  double spilloverSeconds = 3;    // "-spillover"; 0 cuts the tails at a switch
 
   int selectedEffect = 0;         // the effect the main screen selects; presets keep it
 
