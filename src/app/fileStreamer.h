@@ -11,10 +11,16 @@ class fileStreamer {
  public:
   // Opens the input; returns an empty string or the reason it cannot be read.
   std::string openInput(const std::string& path);
-  // Creates the output (under a temporary name) in the input's format.
+  // Creates the output in the input's format: a FIFO or a character device
+  // (also through symbolic links) is written through, a regular file is
+  // replaced when done (under a temporary name until then) if cp could
+  // overwrite it, and anything else is refused. Returns an empty string or a
+  // one-line message naming the file and the reason.
   std::string openOutput(const std::string& path);
   const wavSampleFormat& format() const { return in_.format; }
   long long totalFrames() const { return static_cast<long long>(in_.frames); }
+  // Frames the input's header claims; more than totalFrames when it was cut short.
+  long long framesPromised() const { return static_cast<long long>(in_.framesPromised); }
   long long framesRead() const { return static_cast<long long>(in_.frames - in_.framesLeft); }
 
   // Bytes placed in buffer (whole frames, at most size), 0 at the end of the

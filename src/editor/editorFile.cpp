@@ -101,14 +101,6 @@ bool writeLines(FILE* f, const std::vector<std::string>& lines) {
   return true;
 }
 
-// The file a save replaces: through a symbolic link, the file it names, so
-// the link stays a link.
-std::string saveTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  return path;
-}
-
 // Writes the whole text under a temporary name and renames it over the
 // file, so a full disk or a crash leaves the old file, never half of one.
 // The new file keeps the old one's permissions.
@@ -116,8 +108,7 @@ bool saveDurably(const std::string& target, const std::vector<std::string>& line
   durableFile out(target);
   *tried = out.stream() != nullptr;
   if (!*tried) return false;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) chmod(out.tempPath().c_str(), st.st_mode & 07777);
+  durableKeepMode(out.tempPath(), target);
   return writeLines(out.stream(), lines) && out.commit();
 }
 
@@ -136,7 +127,7 @@ int editorSave(effectEditor* ed) {
   struct stat st;
   // Writing to a FIFO would block the keyboard pass; a directory cannot be.
   if (stat(ed->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 1;
-  const std::string target = saveTarget(ed->path);
+  const std::string target = durableTarget(ed->path);
   bool tried = false;
   bool ok = saveDurably(target, ed->lines, &tried);
   if (!tried) ok = saveInPlace(target, ed->lines);

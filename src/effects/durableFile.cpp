@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,6 +31,17 @@ std::string nextSuffix() {
 }
 
 }  // namespace
+
+std::string durableTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved)) return resolved;
+  return path;
+}
+
+void durableKeepMode(const std::string& tempPath, const std::string& finalPath) {
+  struct stat st;
+  if (stat(finalPath.c_str(), &st) == 0) chmod(tempPath.c_str(), st.st_mode & 07777);
+}
 
 std::string durableTempPath(const std::string& finalPath) {
   const size_t slash = finalPath.rfind('/');

@@ -7,6 +7,14 @@
 #include <cstdio>
 #include <string>
 
+// The file a save replaces: through symbolic links, the file they name, so
+// a link stays a link. The path itself when it names nothing (yet).
+std::string durableTarget(const std::string& path);
+
+// Gives a temporary file the permission bits of the file it is to replace,
+// as an overwrite in place would keep them; nothing when there is none.
+void durableKeepMode(const std::string& tempPath, const std::string& finalPath);
+
 // Creates an empty, uniquely named temporary file beside finalPath
 // ("dir/.name.XXXXXX") and returns its path; empty when it cannot be made.
 std::string durableTempPath(const std::string& finalPath);

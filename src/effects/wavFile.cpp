@@ -10,6 +10,7 @@
 #include <new>
 
 #include "effects/byteOrder.h"
+#include "effects/durableFile.h"
 
 // ---- Chunks and the fmt chunk
 
@@ -410,7 +411,7 @@ std::string openWavInput(wavInput& reader, const std::string& path) {
 std::string openWavInputStream(wavInput& reader, std::FILE* f, uint64_t fileSize) {
   reader.file.reset(f);
   reader.format = wavSampleFormat{};
-  reader.frames = reader.framesLeft = 0;
+  reader.frames = reader.framesLeft = reader.framesPromised = 0;
 
   wavLayout layout;
   if (const char* why = wavWalkChunks(f, fileSize, &layout)) return why;
@@ -426,6 +427,7 @@ std::string openWavInputStream(wavInput& reader, std::FILE* f, uint64_t fileSize
   const uint64_t dataBytes = data.offset + data.size <= fileSize ? data.size : fileSize - data.offset;
   if (fseeko(f, static_cast<off_t>(data.offset), SEEK_SET) != 0) return errnoText();
   reader.frames = reader.framesLeft = dataBytes / reader.format.blockAlign;
+  reader.framesPromised = data.size / reader.format.blockAlign;
   return {};
 }
 
@@ -461,7 +463,7 @@ std::vector<unsigned char> headerFor(const wavSampleFormat& format, uint64_t fra
 wavOutput::~wavOutput() { abandonWavOutput(*this); }
 
 std::string createWavOutput(wavOutput& writer, const std::string& path, const wavSampleFormat& format,
-                      uint64_t frames) {
+                      uint64_t frames, wavTarget target) {
   abandonWavOutput(writer);
   writer.finalPath = path;
   writer.format = format;
@@ -470,26 +472,31 @@ std::string createWavOutput(wavOutput& writer, const std::string& path, const wa
   if (headerBytes(format.fmtChunk.size(), format.formatTag != kWavPcm) + planned > 0xFFFFFFFFull)
     return "too large for a WAV file";
 
-  // The temporary file sits next to the target so that the final rename
-  // stays within one file system.
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return "is a directory";
-  std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return errnoText();
-  writer.tempPath = temp;
-  // mkstemp makes the file private; the result gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  writer.file.reset(fdopen(fd, "wb"));
-  if (!writer.file) {
-    std::string why = errnoText();
-    close(fd);
-    abandonWavOutput(writer);
-    return why;
+  writer.target = target;
+  if (target == wavTarget::writeThrough) {
+    // O_NONBLOCK is not used: a FIFO waits for its reader, as for any writer.
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errnoText();
+    writer.file.reset(fdopen(fd, "wb"));
+    if (!writer.file) {
+      std::string why = errnoText();
+      close(fd);
+      return why;
+    }
+  } else {
+    // The temporary file sits next to the target so that the final rename
+    // stays within one file system.
+    const size_t slash = path.rfind('/');
+    if (path.substr(slash == std::string::npos ? 0 : slash + 1).empty()) return "is a directory";
+    writer.tempPath = durableTempPath(path);
+    if (writer.tempPath.empty()) return errnoText();
+    durableKeepMode(writer.tempPath, path);
+    writer.file.reset(std::fopen(writer.tempPath.c_str(), "wb"));
+    if (!writer.file) {
+      std::string why = errnoText();
+      abandonWavOutput(writer);
+      return why;
+    }
   }
   std::setvbuf(writer.file.get(), nullptr, _IOFBF, kStreamBuffer);
   // The header is written again with the real sizes when the file is done.
@@ -511,6 +518,13 @@ std::string finishWavOutput(wavOutput& writer) {
   if (!writer.file) return "not open";
   std::FILE* f = writer.file.get();
   if (writer.dataBytes & 1) std::fputc(0, f);
+  if (writer.target == wavTarget::writeThrough) {
+    // A stream cannot go back to its header, which was written with the
+    // planned sizes.
+    if (std::fflush(f) != 0) return errnoText();
+    if (std::fclose(writer.file.release()) != 0) return errnoText();
+    return {};
+  }
   const uint64_t frames = writer.dataBytes / writer.format.blockAlign;
   const std::vector<unsigned char> h = headerFor(writer.format, frames, writer.dataBytes);
   if (std::fflush(f) != 0 || std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f) != h.size() ||

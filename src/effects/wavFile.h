@@ -156,6 +156,7 @@ struct wavInput {
   wavSampleFormat format;
   uint64_t frames = 0;      // whole frames in the data chunk
   uint64_t framesLeft = 0;
+  uint64_t framesPromised = 0;  // what the header claims; more than frames when the file is cut short
 };
 
 // Opens path and walks its header. Returns an empty string on success, else
@@ -169,10 +170,15 @@ long long readWavFrames(wavInput& reader, unsigned char* buffer, long long frame
 
 // A WAV file written under a temporary name in the target's directory and
 // renamed over the target by finishWavOutput, so that a render that fails or is
-// interrupted never leaves a file that looks complete.
+// interrupted never leaves a file that looks complete. A target that is a
+// stream (a FIFO, a character device) is written through instead, in one
+// pass: its header holds the planned sizes from the start.
+enum class wavTarget { replace, writeThrough };
+
 struct wavOutput {
   fileHandle file;
   std::string tempPath, finalPath;
+  wavTarget target = wavTarget::replace;
   wavSampleFormat format;
   uint64_t dataBytes = 0;
   wavOutput() = default;
@@ -182,8 +188,10 @@ struct wavOutput {
 };
 
 // Each returns an empty string on success or the reason of the failure.
+// With wavTarget::replace, path is the file to replace (symbolic links
+// already followed); the temporary file takes its permission bits.
 std::string createWavOutput(wavOutput& writer, const std::string& path, const wavSampleFormat& format,
-                      uint64_t frames);
+                      uint64_t frames, wavTarget target = wavTarget::replace);
 std::string writeWavFrames(wavOutput& writer, const unsigned char* buffer, long long frames);
 std::string finishWavOutput(wavOutput& writer);
 // Closes and removes the temporary file; nothing is left behind.
