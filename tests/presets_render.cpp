@@ -56,7 +56,7 @@ TEST(RenderPreset, CommandLineTakesThePresetOption) {
 
   const char* bad[] = {"quarvelle", "-render", "in.wav", "out.wav", "-preset", "33"};
   EXPECT_FALSE(parseRenderCommandLine(6, bad, &job, &error));
-  EXPECT_EQ(error, "-preset needs a bank letter and a slot, like A3");
+  EXPECT_EQ(error, "-preset 33: needs a bank letter and a slot, like A3");
   const char* last[] = {"quarvelle", "-render", "in.wav", "out.wav", "-preset"};
   EXPECT_FALSE(parseRenderCommandLine(5, last, &job, &error));
   // The value of -preset is never mistaken for the render switch.
@@ -169,10 +169,33 @@ TEST_F(RenderWithPreset, RenderingGoesOnWithWhateverLoaded) {
   ASSERT_EQ(render("A4", &messages), 0) << messages;
   EXPECT_EQ(messages, "Failed loading 1 effects in preset A4 (0KB)\n");
   expectScaled(0.5);
+}
 
-  ASSERT_EQ(render("Q9", &messages), 0) << messages;
-  EXPECT_EQ(messages, "Preset Q9 is empty\n");
-  expectScaled(1.0);
+// A slot that holds nothing to render through is an error, not a copy: no
+// output, and one line naming the slot and its file.
+TEST_F(RenderWithPreset, ASlotWithNothingInItIsAnError) {
+  fs::create_directories(root / "presets/B");
+  std::ofstream(root / "presets/A/05");
+  std::ofstream(root / "presets/B/02") << "#only a description\n";
+  const struct {
+    const char* preset;
+    const char* message;
+  } cases[] = {
+      {"Q9", "-preset Q9: the slot is empty (ROOT/presets/Q/09)"},
+      {"Z11", "-preset Z11: the slot is empty (ROOT/presets/Z/11)"},
+      {"A0", "-preset A0: the slot is empty (ROOT/presets/A/00)"},
+      {"A5", "-preset A5: the preset holds no effects (ROOT/presets/A/05)"},
+      {"B2", "-preset B2: the preset holds no effects (ROOT/presets/B/02)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    std::string expected = std::string("quarvelle: ") + c.message + "\n";
+    expected.replace(expected.find("ROOT"), 4, root.string());
+    std::string messages;
+    EXPECT_EQ(render(c.preset, &messages), 1);
+    EXPECT_EQ(messages, expected);
+    EXPECT_FALSE(fs::exists(root / "out.wav"));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/commandLine.h"
 #include "app/fileStreamer.h"
 #include "app/processBlock.h"
 #include "effects/sampleConversion.h"
@@ -31,7 +32,10 @@ extern "C" void onInterrupt(int) {
   watchdogHalt();
 }
 
-// SIGINT and SIGTERM end the render for as long as it runs.
+// The signals that end a render: the terminal's (SIGINT, SIGQUIT, SIGHUP),
+// a service manager's (SIGTERM) and a reader gone from the output pipe
+// (SIGPIPE). Each ends it through the same path as a failure, so the
+// unfinished output goes with it. A SIGHUP that nohup set aside stays so.
 class interruptHandlers {
  public:
   interruptHandlers() {
@@ -39,18 +43,22 @@ class interruptHandlers {
     watchdogClearHalt();
     struct sigaction quit = {};
     quit.sa_handler = onInterrupt;
-    sigaction(SIGINT, &quit, &oldInt_);
-    sigaction(SIGTERM, &quit, &oldTerm_);
+    for (size_t i = 0; i < kSignals; i++) {
+      sigaction(kEnding[i], nullptr, &old_[i]);
+      if (kEnding[i] == SIGHUP && old_[i].sa_handler == SIG_IGN) continue;
+      sigaction(kEnding[i], &quit, nullptr);
+    }
   }
   ~interruptHandlers() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+    for (size_t i = 0; i < kSignals; i++) sigaction(kEnding[i], &old_[i], nullptr);
   }
   interruptHandlers(const interruptHandlers&) = delete;
   interruptHandlers& operator=(const interruptHandlers&) = delete;
 
  private:
-  struct sigaction oldInt_ = {}, oldTerm_ = {};
+  static constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+  static constexpr size_t kSignals = sizeof kEnding / sizeof kEnding[0];
+  struct sigaction old_[kSignals] = {};
 };
 
 // What the effects had to say while the render ran (an effect stopped for
@@ -59,13 +67,6 @@ void reportStatus(effectHost* host, std::FILE* errors) {
   if (!host->statusText[0]) return;
   std::fprintf(errors, "%s\n", host->statusText);
   host->statusText[0] = 0;
-}
-
-// Decimal in the manner of atoi, but saturating instead of overflowing.
-long long decimal(const char* text) { return std::strtoll(text, nullptr, 10); }
-
-int clampToInt(long long v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
 // The root directory the interactive program would use: the directory of
@@ -118,15 +119,7 @@ bool wantsRender(int argc, const char* const* argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "-render") == 0) return true;
     // An option's value is never taken for "-render" itself.
-    static const char* const withValue[] = {"-s",     "-srate", "-mode",   "-nch",   "-maxmem",
-                                            "-bps",   "-bufsize", "-nbufs", "-sleep", "-out",
-                                            "-in",    "-foot",  "-root",   "-infile", "-outfile",
-                                            "-preset", "-fx",   "-slider"};
-    for (const char* name : withValue)
-      if (std::strcmp(argv[i], name) == 0) {
-        i++;
-        break;
-      }
+    if (optionTakesValue(argv[i])) i++;
   }
   return false;
 }
@@ -151,16 +144,17 @@ bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, s
       job->hasRoot = true;
     } else if (arg == "-bufsize") {
       if (!value(1)) return false;
-      job->bufferBytes = clampToInt(decimal(argv[++i]));
+      if (!parseIntegerOption("-bufsize", argv[++i], 0, INT_MAX, &job->bufferBytes, error)) return false;
     } else if (arg == "-maxmem") {
       if (!value(1)) return false;
+      int mb = 0;
+      if (!parseIntegerOption("-maxmem", argv[++i], 0, INT_MAX, &mb, error)) return false;
       // Megabytes; beyond 4295 the byte count no longer fits the limit.
-      const long long mb = decimal(argv[++i]);
-      job->maxMemBytes = (mb < 0 ? 0 : mb > 4295 ? 4295 : mb) * 1000000;
+      job->maxMemBytes = (mb > 4295 ? 4295 : static_cast<long long>(mb)) * 1000000;
     } else if (arg == "-preset") {
       if (!value(1)) return false;
       if (!parsePresetName(argv[++i], &job->presetBank, &job->presetSlot)) {
-        *error = "-preset needs a bank letter and a slot, like A3";
+        *error = std::string("-preset ") + argv[i] + ": needs a bank letter and a slot, like A3";
         return false;
       }
     } else if (arg == "-fx" || arg == "-slider") {
@@ -198,7 +192,11 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   setAudioFormat(host.get(), format.sampleRate, format.channels, format.bps);
   host->offlineRender = 1;
   // A preset comes first, so effects named on the command line follow it.
-  if (job.presetBank >= 0) renderPreset(host.get(), job.presetBank, job.presetSlot, errors);
+  // A slot with nothing in it fails here, before the output exists.
+  if (job.presetBank >= 0 && !renderPreset(host.get(), job.presetBank, job.presetSlot, errors)) {
+    hostDestroy(host.get());
+    return 1;
+  }
   // Effects named with -fx load after the format is known and before the
   // output exists, so a missing effect leaves no file behind.
   if (!setUpRenderChain(host.get(), job.chain, errors)) {
@@ -220,7 +218,8 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   why = streamer.openOutput(job.output);
   if (!why.empty()) {
     hostDestroy(host.get());
-    return fail(errors, job.output, why);
+    std::fprintf(errors, "quarvelle: %s\n", interrupted ? (job.output + ": render interrupted").c_str() : why.c_str());
+    return 1;
   }
 
   // An interrupted render removes its unfinished output before it ends.
@@ -250,6 +249,9 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
     why = streamer.finish();
     if (!why.empty()) status = fail(errors, job.output, why);
   }
+  if (status == 0 && streamer.framesPromised() > streamer.framesRead())
+    std::fprintf(errors, "quarvelle: %s: warning: the file is cut short: %lld frames read of the %lld its header promises\n",
+                 job.input.c_str(), streamer.framesRead(), streamer.framesPromised());
   if (status != 0) streamer.abandon();
   hostDestroy(host.get());
   return status;

@@ -185,9 +185,20 @@ bool parsePresetName(const char* text, int* bank, int* slot) {
   return true;
 }
 
-void renderPreset(effectHost* host, int bank, int slot, std::FILE* messages) {
+bool renderPreset(effectHost* host, int bank, int slot, std::FILE* messages) {
   host->statusText[0] = 0;
-  presetLoad(host, bank, slot);
+  preparedPreset prepared = preparePreset(host, bank, slot);
+  if (prepared.queue.empty() && prepared.failures == 0) {
+    const char letter = presetBankLetter(bank) ? presetBankLetter(bank) : '?';
+    std::fprintf(messages, "quarvelle: -preset %c%d: %s (%s)\n", letter, slot,
+                 prepared.opened ? "the preset holds no effects" : "the slot is empty",
+                 presetFilePath(host, bank, slot).c_str());
+    disposePreset(host, std::move(prepared));
+    return false;
+  }
+  commitPreset(host, prepared);
+  disposePreset(host, std::move(prepared));
   if (host->statusText[0]) std::fprintf(messages, "%s\n", host->statusText);
   host->statusText[0] = 0;  // said once
+  return true;
 }

@@ -82,5 +82,7 @@ bool restoreLastPreset(effectHost* host);
 bool parsePresetName(const char* text, int* bank, int* slot);
 
 // presetLoad, with its one-line result written to messages; the render goes
-// on with whatever loaded.
-void renderPreset(effectHost* host, int bank, int slot, std::FILE* messages);
+// on with whatever loaded. False, with a message naming the slot and
+// nothing loaded, when the slot holds no preset or a preset of no effects:
+// a render through it would be a mere copy.
+bool renderPreset(effectHost* host, int bank, int slot, std::FILE* messages);
