@@ -45,10 +45,8 @@ TEST(CommandLine, NumericValues) {
       {{"-s", "44100"}, &commandLine::srate, 44100},
       {{"-srate", "96000"}, &commandLine::srate, 96000},
       {{"-s", "0"}, &commandLine::srate, 48000},
-      {{"-s", "letters"}, &commandLine::srate, 48000},
-      {{"-s", "  22050Hz"}, &commandLine::srate, 22050},
-      {{"-s", "-3"}, &commandLine::srate, -3},
-      {{"-s", "99999999999999999999"}, &commandLine::srate, 2147483647},
+      {{"-s", "+22050"}, &commandLine::srate, 22050},
+      {{"-s", "2147483647"}, &commandLine::srate, 2147483647},
       {{"-s", "44100", "-srate", "32000"}, &commandLine::srate, 32000},
       {{"-nch", "0"}, &commandLine::nch, 2},
       {{"-nch", "1"}, &commandLine::nch, 1},
@@ -98,7 +96,7 @@ TEST(CommandLine, StringsFlagsAndLimits) {
   struct memCase {
     const char* value;
     uint32_t bytes;
-  } mem[] = {{"0", 0}, {"1", 1000000}, {"-2", 0}, {"100000", 4294967295u}};
+  } mem[] = {{"0", 0}, {"1", 1000000}, {"4294", 4294000000u}, {"100000", 4294967295u}};
   for (auto& m : mem) {
     commandLine l;
     ASSERT_TRUE(parse({"-maxmem", m.value}, &l));
@@ -127,6 +125,86 @@ TEST(CommandLine, RejectsWhatIsNotAnOption) {
     commandLine o;
     EXPECT_FALSE(parse(args, &o)) << args.back();
   }
+}
+
+// A value out of range or not a number is refused in one line that names
+// the option and the value, by both parsers.
+TEST(CommandLine, BadValuesAreNamed) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"-midi", "17"}, "-midi 17: not a number from 0 to 16"},
+      {{"-midi", "-1"}, "-midi -1: not a number from 0 to 16"},
+      {{"-midi", "1x"}, "-midi 1x: not a number from 0 to 16"},
+      {{"-s", "abc"}, "-s abc: not a number of 0 or more"},
+      {{"-srate", "  22050Hz"}, "-srate   22050Hz: not a number of 0 or more"},
+      {{"-s", "-3"}, "-s -3: not a number of 0 or more"},
+      {{"-s", ""}, "-s : not a number of 0 or more"},
+      {{"-s", "99999999999999999999"}, "-s 99999999999999999999: not a number of 0 or more"},
+      {{"-bufsize", "-1"}, "-bufsize -1: not a number of 0 or more"},
+      {{"-maxmem", "x"}, "-maxmem x: not a number of 0 or more"},
+      {{"-maxmem", "-2"}, "-maxmem -2: not a number of 0 or more"},
+      {{"-nbufs", "2.5"}, "-nbufs 2.5: not a number of 0 or more"},
+      {{"-nch", "-"}, "-nch -: not a number of 0 or more"},
+      {{"-bps", "0x10"}, "-bps 0x10: not a number of 0 or more"},
+      {{"-sleep", "soon"}, "-sleep soon: not a whole number"},
+      {{"-preset", "33"}, "-preset 33: needs a bank letter and a slot, like A3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1]);
+    commandLine o;
+    EXPECT_FALSE(parse(c.args, &o));
+    EXPECT_EQ(o.error, c.error);
+  }
+  const struct {
+    const char* option;
+    const char* value;
+    const char* error;
+  } render[] = {
+      {"-bufsize", "-1", "-bufsize -1: not a number of 0 or more"},
+      {"-bufsize", "4k", "-bufsize 4k: not a number of 0 or more"},
+      {"-maxmem", "x", "-maxmem x: not a number of 0 or more"},
+      {"-preset", "A100", "-preset A100: needs a bank letter and a slot, like A3"},
+  };
+  for (const auto& c : render) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const char* args[] = {"quarvelle", "-render", "in.wav", "out.wav", c.option, c.value};
+    renderJob job;
+    std::string error;
+    EXPECT_FALSE(parseRenderCommandLine(6, args, &job, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The render is asked for by "-render" in an option's place only: the value
+// of any option that takes one is never it.
+TEST(CommandLine, RenderModeSkipsOptionValues) {
+  const struct {
+    std::vector<const char*> args;
+    bool render;
+  } cases[] = {
+      {{"-render", "a", "b"}, true},
+      {{"-midi", "-render", "a", "b"}, false},
+      {{"-midi", "3", "-render", "a", "b"}, true},
+      {{"-in", "-render"}, false},
+      {{"-noquit", "-render", "a", "b"}, true},
+      {{"-fx", "-render", "-slider", "-render"}, false},
+  };
+  for (auto c : cases) {
+    c.args.insert(c.args.begin(), "quarvelle");
+    EXPECT_EQ(wantsRender(static_cast<int>(c.args.size()), c.args.data()), c.render) << c.args[1];
+  }
+  // Every option the interactive parser takes a value for is skipped.
+  for (const char* name : {"-s", "-srate", "-mode", "-nch", "-maxmem", "-bps", "-bufsize", "-nbufs", "-sleep",
+                           "-out", "-in", "-foot", "-midi", "-root", "-infile", "-outfile", "-fx", "-slider",
+                           "-preset"}) {
+    EXPECT_TRUE(optionTakesValue(name)) << name;
+    const char* args[] = {"quarvelle", name, "-render"};
+    EXPECT_FALSE(wantsRender(3, args)) << name;
+  }
+  for (const char* name : {"-high", "-noquit", "-nowriteout", "-duplex", "-render", "-x"})
+    EXPECT_FALSE(optionTakesValue(name)) << name;
 }
 
 TEST(CommandLine, OutputModes) {
@@ -291,8 +369,6 @@ TEST(Program, UsageTextAndExitStatus) {
       {"-s", ""},
       {"-in 1000 -bogus", ""},
       {"-SRATE 1", ""},
-      {"-midi 17", ""},
-      {"-midi -1", ""},
       {"-mode alsa", "Using output mode: 'alsa'\n"},
       {"-mode coreaudio -in 1000", "Using output mode: 'coreaudio'\n"},
   };
@@ -305,6 +381,29 @@ TEST(Program, UsageTextAndExitStatus) {
     ASSERT_NE(eol, std::string::npos);
     EXPECT_EQ(r.out.substr(0, 16), "Quarvelle v0.991");
     EXPECT_EQ(r.out.substr(eol + 1), std::string(c.before) + kUsage);
+  }
+}
+
+// A refused value ends the program at once with one line naming it; a render
+// command line does the same.
+TEST(Program, BadValuesEndItWithOneLine) {
+  if (!std::getenv("QUARVELLE_BIN")) GTEST_SKIP() << "QUARVELLE_BIN not set";
+  const struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"-midi 17", "quarvelle: -midi 17: not a number from 0 to 16\n"},
+      {"-s abc -in 1000", "quarvelle: -s abc: not a number of 0 or more\n"},
+      {"-bufsize -1", "quarvelle: -bufsize -1: not a number of 0 or more\n"},
+      {"-maxmem x", "quarvelle: -maxmem x: not a number of 0 or more\n"},
+      {"-render in.wav out.wav -bufsize -1", "quarvelle: -bufsize -1: not a number of 0 or more\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    runResult r = runQuarvelle(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.find("Usage"), std::string::npos);
   }
 }
 

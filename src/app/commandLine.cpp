@@ -6,17 +6,35 @@
 
 #include "effects/presetLoad.h"
 
-int parseInteger(const char* p) {
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
+bool parseIntegerOption(const char* name, const char* value, int min, int max, int* out, std::string* error) {
+  const char* p = value;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') p++;
+  bool digits = *p != 0;
   long long v = 0;
-  for (; *p >= '0' && *p <= '9'; p++)
-    if (v <= INT_MAX) v = v * 10 + (*p - '0');
+  for (; *p; p++) {
+    if (*p < '0' || *p > '9') digits = false;
+    else if (v <= INT_MAX) v = v * 10 + (*p - '0');
+  }
   if (negative) v = -v;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+  if (digits && v >= min && v <= max) {
+    *out = static_cast<int>(v);
+    return true;
+  }
+  std::string range = min == INT_MIN && max == INT_MAX ? "a whole number"
+                      : max == INT_MAX ? "a number of " + std::to_string(min) + " or more"
+                                       : "a number from " + std::to_string(min) + " to " + std::to_string(max);
+  *error = std::string(name) + " " + value + ": not " + range;
+  return false;
+}
+
+bool optionTakesValue(const char* name) {
+  static const char* const withValue[] = {"-s",   "-srate", "-mode", "-nch",    "-maxmem",  "-bps",    "-bufsize",
+                                          "-nbufs", "-sleep", "-out", "-in",   "-foot",    "-midi",   "-root",
+                                          "-infile", "-outfile", "-fx", "-slider", "-preset"};
+  for (const char* option : withValue)
+    if (std::strcmp(name, option) == 0) return true;
+  return false;
 }
 
 bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
@@ -28,31 +46,42 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     if (is("-noquit")) { o->noQuit = 1; continue; }
     if (is("-nowriteout")) { o->noWriteout = 1; continue; }
     if (is("-duplex")) { o->duplex = true; continue; }
-    const bool takesValue = is("-s") || is("-srate") || is("-mode") || is("-nch") || is("-maxmem") ||
-                            is("-bps") || is("-bufsize") || is("-nbufs") || is("-sleep") || is("-out") ||
-                            is("-in") || is("-foot") || is("-midi") || is("-root") || is("-infile") ||
-                            is("-outfile") || is("-fx") || is("-slider") || is("-preset");
-    if (!takesValue || i + 1 >= argc) return false;
+    if (!optionTakesValue(a) || i + 1 >= argc) return false;
     const char* v = argv[++i];
-    const int n = parseInteger(v);
-    if (is("-s") || is("-srate")) o->srate = n ? n : 48000;
-    else if (is("-mode")) o->mode = v;
-    else if (is("-nch")) o->nch = n ? n : 2;
-    else if (is("-maxmem")) {
+    // Numbers are whole and in range, or refused with the option named.
+    int n = 0;
+    auto number = [&](int min, int max) { return parseIntegerOption(a, v, min, max, &n, &o->error); };
+    if (is("-s") || is("-srate")) {
+      if (!number(0, INT_MAX)) return false;
+      o->srate = n ? n : 48000;
+    } else if (is("-mode")) o->mode = v;
+    else if (is("-nch")) {
+      if (!number(0, INT_MAX)) return false;
+      o->nch = n ? n : 2;
+    } else if (is("-maxmem")) {
+      if (!number(0, INT_MAX)) return false;
       // Megabytes; a limit past what 32 bits hold is as good as none.
       const long long bytes = static_cast<long long>(n) * 1000000;
       o->hasMaxMem = true;
-      o->maxMemBytes = bytes <= 0 ? 0 : bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
-    } else if (is("-bps")) o->bps = n ? n : 16;
-    else if (is("-bufsize")) o->bufferSize = n ? n : -1;
-    else if (is("-nbufs")) o->bufferCount = n ? n : -1;
-    else if (is("-sleep")) o->sleepValue = n;
-    else if (is("-out")) { o->hasOut = true; o->out = v; }
+      o->maxMemBytes = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+    } else if (is("-bps")) {
+      if (!number(0, INT_MAX)) return false;
+      o->bps = n ? n : 16;
+    } else if (is("-bufsize")) {
+      if (!number(0, INT_MAX)) return false;
+      o->bufferSize = n ? n : -1;
+    } else if (is("-nbufs")) {
+      if (!number(0, INT_MAX)) return false;
+      o->bufferCount = n ? n : -1;
+    } else if (is("-sleep")) {
+      if (!number(INT_MIN, INT_MAX)) return false;
+      o->sleepValue = n;
+    } else if (is("-out")) { o->hasOut = true; o->out = v; }
     else if (is("-in")) { o->hasIn = true; o->in = v; }
     else if (is("-foot")) o->footPath = v;
     else if (is("-midi")) {
       // A channel out of range would silently filter everything out.
-      if (n < 0 || n > 16) return false;
+      if (!number(0, 16)) return false;
       o->midiChannel = n;
     }
     else if (is("-root")) o->root = v;
@@ -60,7 +89,7 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     else if (is("-outfile")) o->outFile = v;
     else if (is("-preset")) {
       if (!parsePresetName(v, &o->presetBank, &o->presetSlot)) {
-        o->error = "-preset needs a bank letter and a slot, like A3";
+        o->error = std::string("-preset ") + v + ": needs a bank letter and a slot, like A3";
         return false;
       }
     } else if (!parseRenderEffectOption(a, v, &o->chain, &o->error)) {

@@ -37,9 +37,13 @@ struct commandLine {
 // True when the command line names first effects (-preset, -fx, -slider).
 bool hasStartChain(const commandLine& options);
 
-// false when an argument is not an option, an option lacks its value or a
-// MIDI channel is not 0 to 16; the caller then shows the usage text.
+// false when an argument is not an option or an option lacks its value (the
+// caller then shows the usage text), or when a value is refused (then
+// options->error says which and why).
 bool parseCommandLine(int argc, const char* const* argv, commandLine* options);
+// Whether the option takes the next argument as its value, whatever that
+// argument is (the render's "-render IN OUT" aside).
+bool optionTakesValue(const char* name);
 // "default" when neither -in nor -out was given.
 std::string deviceStringOf(const commandLine& options);
 // Fills in "portaudio" for an empty mode; false for any other than
@@ -50,9 +54,9 @@ void printUsage(FILE* out);
 // device decides) when none was given, else bytes / 8 kept within what a
 // sound device can sensibly run (32 to 32768 frames).
 int framesPerCycleFor(int bufferSize);
-// Decimal conversion in the manner of atoi (white space, sign, digits up to
-// the first other character, 0 without digits), saturating.
-int parseInteger(const char* text);
+// An integer option's value: an optional sign and decimal digits, nothing
+// else, from min to max. False with "NAME VALUE: why" in *error otherwise.
+bool parseIntegerOption(const char* name, const char* value, int min, int max, int* out, std::string* error);
 // The program's directory from the path it was started by; empty when the
 // path has no "/" or nothing is left before the last one.
 std::string programDirectory(const char* argv0);
