@@ -24,9 +24,13 @@ near() {
 grep -qx 'Loaded preset A3 (0KB)' "$work/err" || { echo "stderr was:"; cat "$work/err"; exit 1; }
 near "$work/out.wav" "$work/in.wav" 0.0625  # 0.5 x 0.25 from the preset, 0.5 from -fx
 
-"$QUARVELLE_BIN" -root "$work" -render "$work/in.wav" "$work/out2.wav" -preset b9 2>"$work/err"
-grep -qx 'Preset B9 is empty' "$work/err" || { echo "stderr was:"; cat "$work/err"; exit 1; }
-near "$work/out2.wav" "$work/in.wav" 1
+# An empty slot is an error, not a copy of the input.
+if "$QUARVELLE_BIN" -root "$work" -render "$work/in.wav" "$work/out2.wav" -preset b9 2>"$work/err"; then
+  echo "an empty preset slot rendered"; exit 1
+fi
+grep -qx "quarvelle: -preset B9: the slot is empty ($work/presets/B/09)" "$work/err" ||
+  { echo "stderr was:"; cat "$work/err"; exit 1; }
+[ ! -e "$work/out2.wav" ] || { echo "an empty preset slot left an output"; exit 1; }
 
 if "$QUARVELLE_BIN" -root "$work" -render "$work/in.wav" "$work/out3.wav" -preset 3A 2>"$work/err"; then
   echo "a bad preset name was accepted"; exit 1
