@@ -1,7 +1,10 @@
 #include "app/commandLine.h"
 
 #include <strings.h>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "effects/presetLoad.h"
@@ -19,6 +22,30 @@ int parseInteger(const char* p) {
   return static_cast<int>(v);
 }
 
+bool parseCrossfadeMs(const char* text, int* ms, std::string* error) {
+  const char* p = text;
+  while (*p >= '0' && *p <= '9') p++;
+  if (p == text || *p || p - text > 6) {
+    *error = std::string("-xfade needs whole milliseconds, 0 or more, not '") + text + "'";
+    return false;
+  }
+  *ms = std::atoi(text);
+  return true;
+}
+
+bool parseSpilloverSeconds(const char* text, double* seconds, std::string* error) {
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  const bool plain = *text && std::strspn(text, "0123456789.") == std::strlen(text);
+  if (!plain || *end || errno == ERANGE || !std::isfinite(v)) {
+    *error = std::string("-spillover needs seconds, 0 or more, not '") + text + "'";
+    return false;
+  }
+  *seconds = v;
+  return true;
+}
+
 bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -31,7 +58,8 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
     const bool takesValue = is("-s") || is("-srate") || is("-mode") || is("-nch") || is("-maxmem") ||
                             is("-bps") || is("-bufsize") || is("-nbufs") || is("-sleep") || is("-out") ||
                             is("-in") || is("-foot") || is("-midi") || is("-root") || is("-infile") ||
-                            is("-outfile") || is("-fx") || is("-slider") || is("-preset");
+                            is("-outfile") || is("-fx") || is("-slider") || is("-preset") ||
+                            is("-xfade") || is("-spillover");
     if (!takesValue || i + 1 >= argc) return false;
     const char* v = argv[++i];
     const int n = parseInteger(v);
@@ -63,6 +91,10 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
         o->error = "-preset needs a bank letter and a slot, like A3";
         return false;
       }
+    } else if (is("-xfade")) {
+      if (!parseCrossfadeMs(v, &o->xfadeMs, &o->error)) return false;
+    } else if (is("-spillover")) {
+      if (!parseSpilloverSeconds(v, &o->spilloverSeconds, &o->error)) return false;
     } else if (!parseRenderEffectOption(a, v, &o->chain, &o->error)) {
       return false;
     }
@@ -106,6 +138,10 @@ void printUsage(FILE* out) {
       "  -root <dir> : use <dir> for effects, data, presets and last_preset",
       "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)",
       "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset",
+      "  -xfade <ms> : preset switches, bypass, adding and removing effects crossfade over <ms>",
+      "     milliseconds (default 20; 0 switches at once)",
+      "  -spillover <s> : after a preset switch the old effects' tails ring on for up to <s> seconds",
+      "     (default 3; 0 cuts them)",
       "  -mode <X> : output mode; only portaudio (in any case) is accepted",
       "  -sleep <X> : printed at start-up, otherwise unused",
       "  -high, -duplex : only add ' : high' or ' (full duplex)' to the title line",
@@ -127,7 +163,13 @@ void printUsage(FILE* out) {
       "",
       "Render options (-render: in.wav through the effects into out.wav, no sound device, no screen):",
       "  -root <dir>, -preset <XN>, -fx <name[:b]>, -slider <E.K=value>, -maxmem <X> : as above",
+      "  -xfade <ms>, -spillover <s> : as above",
       "  -bufsize <X> : bytes of the input's frames per block (default 4096 frames)",
+      "  -at <seconds> <action> : do the action that far into the input (repeatable; the action is",
+      "     one argument, e.g. \"preset A3\"). Actions: preset <XN>, slider <E.K=value>, bypass <E>,",
+      "     bypassall, fx <name[:b][:N]>, remove <E>, trigger <N> (E, K, N from 1; triggers 0-9);",
+      "     actions at one time run in the order given",
+      "  -control <file> : one '<seconds> <action>' a line; # starts a comment, blank lines are skipped",
       "  Any other option is refused.",
   };
   for (const char* line : lines) std::fprintf(out, "%s\n", line);
