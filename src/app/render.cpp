@@ -134,7 +134,7 @@ bool wantsRender(int argc, const char* const* argv) {
         i++;
         break;
       }
-    if (std::strcmp(argv[i], "-at") == 0) i += 2;
+    if (i < argc && std::strcmp(argv[i], "-at") == 0) i += 2;
   }
   return false;
 }
