@@ -104,6 +104,31 @@ TEST(CommandLine, StringsFlagsAndLimits) {
   }
 }
 
+TEST(CommandLine, CrossfadeAndSpilloverTimes) {
+  commandLine defaults;
+  ASSERT_TRUE(parse({}, &defaults));
+  EXPECT_EQ(defaults.xfadeMs, 20);
+  EXPECT_EQ(defaults.spilloverSeconds, 3);
+  commandLine o;
+  ASSERT_TRUE(parse({"-xfade", "0", "-spillover", "0.5"}, &o));
+  EXPECT_EQ(o.xfadeMs, 0);
+  EXPECT_EQ(o.spilloverSeconds, 0.5);
+  ASSERT_TRUE(parse({"-xfade", "150", "-spillover", "0"}, &o));
+  EXPECT_EQ(o.xfadeMs, 150);
+  EXPECT_EQ(o.spilloverSeconds, 0);
+  // A mistyped time is refused with the reason, not taken as 0.
+  for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+           {"-xfade", "-1"}, {"-xfade", "ten"}, {"-xfade", "1.5"}, {"-xfade", ""}, {"-spillover", "-2"},
+           {"-spillover", "inf"}, {"-spillover", "3s"}, {"-xfade"}}) {
+    SCOPED_TRACE(bad[0]);
+    commandLine refused;
+    EXPECT_FALSE(parse(bad, &refused));
+    if (bad.size() > 1) {
+      EXPECT_EQ(refused.error.rfind(bad[0], 0), 0u) << refused.error;
+    }
+  }
+}
+
 TEST(CommandLine, CycleSizeFromTheBufferSize) {
   const int cases[][2] = {{-1, 0}, {0, 0}, {-4096, 0}, {2048, 256}, {1000, 125}, {8, 32}, {255, 32},
                           {262144, 32768}, {2147483647, 32768}};
@@ -249,6 +274,7 @@ const char* sampleValue(const std::string& option) {
   if (option == "-preset") return "A1";
   if (option == "-slider") return "1.1=0";
   if (option == "-fx") return "gain";
+  if (option == "-control") return "/dev/null";
   return "1";
 }
 
@@ -265,14 +291,15 @@ TEST(CommandLine, UsageTextNamesEveryOptionAndOnlyThose) {
   }
   for (const char* name : {"-s", "-srate", "-mode", "-nch", "-maxmem", "-bps", "-bufsize", "-nbufs", "-sleep",
                            "-out", "-in", "-foot", "-midi", "-root", "-infile", "-outfile", "-fx", "-slider",
-                           "-preset", "-high", "-noquit", "-nowriteout", "-duplex"})
+                           "-preset", "-xfade", "-spillover", "-high", "-noquit", "-nowriteout", "-duplex"})
     EXPECT_NE(std::find(interactive.begin(), interactive.end(), name), interactive.end()) << name;
 
   const std::vector<std::string> render = optionsNamedIn(usage.substr(renderPart));
-  EXPECT_EQ(render.size(), 6u);
+  EXPECT_EQ(render.size(), 10u);
   for (const std::string& name : render) {
     SCOPED_TRACE(name);
     std::vector<const char*> args = {"quarvelle", "-render", "in.wav", "out.wav", name.c_str(), sampleValue(name)};
+    if (name == "-at") args.push_back("bypassall");
     renderJob job;
     std::string error;
     EXPECT_TRUE(parseRenderCommandLine(static_cast<int>(args.size()), args.data(), &job, &error)) << error;
@@ -336,6 +363,10 @@ const char* const kUsage =
     "  -root <dir> : use <dir> for effects, data, presets and last_preset\n"
     "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)\n"
     "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset\n"
+    "  -xfade <ms> : preset switches, bypass, adding and removing effects crossfade over <ms>\n"
+    "     milliseconds (default 20; 0 switches at once)\n"
+    "  -spillover <s> : after a preset switch the old effects' tails ring on for up to <s> seconds\n"
+    "     (default 3; 0 cuts them)\n"
     "  -mode <X> : output mode; only portaudio (in any case) is accepted\n"
     "  -sleep <X> : printed at start-up, otherwise unused\n"
     "  -high, -duplex : only add ' : high' or ' (full duplex)' to the title line\n"
@@ -357,7 +388,13 @@ const char* const kUsage =
     "\n"
     "Render options (-render: in.wav through the effects into out.wav, no sound device, no screen):\n"
     "  -root <dir>, -preset <XN>, -fx <name[:b]>, -slider <E.K=value>, -maxmem <X> : as above\n"
+    "  -xfade <ms>, -spillover <s> : as above\n"
     "  -bufsize <X> : bytes of the input's frames per block (default 4096 frames)\n"
+    "  -at <seconds> <action> : do the action that far into the input (repeatable; the action is\n"
+    "     one argument, e.g. \"preset A3\"). Actions: preset <XN>, slider <E.K=value>, bypass <E>,\n"
+    "     bypassall, fx <name[:b][:N]>, remove <E>, trigger <N> (E, K, N from 1; triggers 0-9);\n"
+    "     actions at one time run in the order given\n"
+    "  -control <file> : one '<seconds> <action>' a line; # starts a comment, blank lines are skipped\n"
     "  Any other option is refused.\n";
 
 TEST(Program, UsageTextAndExitStatus) {

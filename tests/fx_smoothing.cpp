@@ -23,14 +23,6 @@ constexpr int kRate = 48000, kBlock = 256;
 constexpr size_t kChangeAt = 282 * kBlock;
 constexpr size_t kHalf = kRate / 2, kNear = kRate / 20;
 
-double largestSecondDifference(const audio& a, size_t from, size_t to) {
-  double most = 0;
-  for (const std::vector<float>* side : {&a.l, &a.r})
-    for (size_t i = std::max<size_t>(from, 2); i < to; i++)
-      most = std::max(most, std::abs(static_cast<double>((*side)[i]) - 2.0 * (*side)[i - 1] + (*side)[i - 2]));
-  return most;
-}
-
 struct jumpResult {
   double nearChange = 0, steady = 0;
 };
@@ -38,9 +30,9 @@ struct jumpResult {
 // Zipper measure of an output in which a slider moved at kChangeAt.
 jumpResult measureJump(const audio& out) {
   jumpResult r;
-  r.nearChange = largestSecondDifference(out, kChangeAt, kChangeAt + kNear);
-  r.steady = std::max(largestSecondDifference(out, kChangeAt - kHalf, kChangeAt),
-                      largestSecondDifference(out, out.frames() - kHalf, out.frames()));
+  r.nearChange = fx::largestSecondDifference(out, kChangeAt, kChangeAt + kNear);
+  r.steady = std::max(fx::largestSecondDifference(out, kChangeAt - kHalf, kChangeAt),
+                      fx::largestSecondDifference(out, out.frames() - kHalf, out.frames()));
   return r;
 }
 

@@ -178,6 +178,8 @@ rendered render(const audio& in, const std::vector<std::string>& args, const ren
   if (!setup.preset.empty()) command.insert(command.end(), {"-preset", setup.preset});
   command.insert(command.end(), args.begin(), args.end());
   const int status = runProcess(command, setup.backend, errPath);
+  result.status = status;
+  result.outputExists = std::filesystem::exists(outPath);
   result.messages = readText(errPath);
   wavData out;
   std::string error;
@@ -313,6 +315,14 @@ double curvePeriod(const std::vector<double>& curve, double spacing, double minL
   const double den = ac[best - 1] - 2 * ac[best] + ac[best + 1];
   const double shift = den < 0 ? 0.5 * (ac[best - 1] - ac[best + 1]) / den : 0;
   return (static_cast<double>(best) + shift) * spacing;
+}
+
+double largestSecondDifference(const audio& a, size_t from, size_t to) {
+  double most = 0;
+  for (const std::vector<float>* side : {&a.l, &a.r})
+    for (size_t i = std::max<size_t>(from, 2); i < std::min(to, side->size()); i++)
+      most = std::max(most, std::abs(static_cast<double>((*side)[i]) - 2.0 * (*side)[i - 1] + (*side)[i - 2]));
+  return most;
 }
 
 bool allFinite(const audio& a) {

@@ -49,6 +49,8 @@ struct renderSetup {
 
 struct rendered {
   bool ok = false;           // exit status 0 and an output file
+  int status = -1;           // the exit status (-1: did not run or end normally)
+  bool outputExists = false; // the output file is there, whatever the status
   std::string messages;      // standard error of the render
   audio out;
 };
@@ -80,6 +82,10 @@ std::vector<double> upCrossings(const std::vector<float>& x, size_t from = 0, si
 // [minLag, maxLag] where its autocorrelation (after removing the mean)
 // peaks, refined by a parabola. The samples must be evenly spaced.
 double curvePeriod(const std::vector<double>& curve, double spacing, double minLag, double maxLag);
+// The largest second difference |x[i] - 2 x[i-1] + x[i-2]| of either
+// channel for i in [from, to): a step or a kink raises it far above that of
+// a smooth signal.
+double largestSecondDifference(const audio& a, size_t from, size_t to);
 // True when every sample of both channels is a finite number.
 bool allFinite(const audio& a);
 

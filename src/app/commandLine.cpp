@@ -1,7 +1,10 @@
 #include "app/commandLine.h"
 
 #include <strings.h>
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "effects/presetLoad.h"
@@ -31,10 +34,35 @@ bool parseIntegerOption(const char* name, const char* value, int min, int max, i
 bool optionTakesValue(const char* name) {
   static const char* const withValue[] = {"-s",   "-srate", "-mode", "-nch",    "-maxmem",  "-bps",    "-bufsize",
                                           "-nbufs", "-sleep", "-out", "-in",   "-foot",    "-midi",   "-root",
-                                          "-infile", "-outfile", "-fx", "-slider", "-preset"};
+                                          "-infile", "-outfile", "-fx", "-slider", "-preset", "-xfade",
+                                          "-spillover"};
   for (const char* option : withValue)
     if (std::strcmp(name, option) == 0) return true;
   return false;
+}
+
+bool parseCrossfadeMs(const char* text, int* ms, std::string* error) {
+  const char* p = text;
+  while (*p >= '0' && *p <= '9') p++;
+  if (p == text || *p || p - text > 6) {
+    *error = std::string("-xfade needs whole milliseconds, 0 or more, not '") + text + "'";
+    return false;
+  }
+  *ms = std::atoi(text);
+  return true;
+}
+
+bool parseSpilloverSeconds(const char* text, double* seconds, std::string* error) {
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  const bool plain = *text && std::strspn(text, "0123456789.") == std::strlen(text);
+  if (!plain || *end || errno == ERANGE || !std::isfinite(v)) {
+    *error = std::string("-spillover needs seconds, 0 or more, not '") + text + "'";
+    return false;
+  }
+  *seconds = v;
+  return true;
 }
 
 bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
@@ -92,6 +120,10 @@ bool parseCommandLine(int argc, const char* const* argv, commandLine* o) {
         o->error = std::string("-preset ") + v + ": needs a bank letter and a slot, like A3";
         return false;
       }
+    } else if (is("-xfade")) {
+      if (!parseCrossfadeMs(v, &o->xfadeMs, &o->error)) return false;
+    } else if (is("-spillover")) {
+      if (!parseSpilloverSeconds(v, &o->spilloverSeconds, &o->error)) return false;
     } else if (!parseRenderEffectOption(a, v, &o->chain, &o->error)) {
       return false;
     }
@@ -135,6 +167,10 @@ void printUsage(FILE* out) {
       "  -root <dir> : use <dir> for effects, data, presets and last_preset",
       "  -infile <file.wav> -outfile <file.wav> : input and output of the file device (1001)",
       "  -preset <XN> -fx <name[:b]> -slider <E.K=value> : start with these effects, not the last preset",
+      "  -xfade <ms> : preset switches, bypass, adding and removing effects crossfade over <ms>",
+      "     milliseconds (default 20; 0 switches at once)",
+      "  -spillover <s> : after a preset switch the old effects' tails ring on for up to <s> seconds",
+      "     (default 3; 0 cuts them)",
       "  -mode <X> : output mode; only portaudio (in any case) is accepted",
       "  -sleep <X> : printed at start-up, otherwise unused",
       "  -high, -duplex : only add ' : high' or ' (full duplex)' to the title line",
@@ -156,7 +192,13 @@ void printUsage(FILE* out) {
       "",
       "Render options (-render: in.wav through the effects into out.wav, no sound device, no screen):",
       "  -root <dir>, -preset <XN>, -fx <name[:b]>, -slider <E.K=value>, -maxmem <X> : as above",
+      "  -xfade <ms>, -spillover <s> : as above",
       "  -bufsize <X> : bytes of the input's frames per block (default 4096 frames)",
+      "  -at <seconds> <action> : do the action that far into the input (repeatable; the action is",
+      "     one argument, e.g. \"preset A3\"). Actions: preset <XN>, slider <E.K=value>, bypass <E>,",
+      "     bypassall, fx <name[:b][:N]>, remove <E>, trigger <N> (E, K, N from 1; triggers 0-9);",
+      "     actions at one time run in the order given",
+      "  -control <file> : one '<seconds> <action>' a line; # starts a comment, blank lines are skipped",
       "  Any other option is refused.",
   };
   for (const char* line : lines) std::fprintf(out, "%s\n", line);

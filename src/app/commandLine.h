@@ -31,6 +31,8 @@ struct commandLine {
   int presetBank = -1;   // -1: none
   int presetSlot = 0;
   renderChain chain;
+  int xfadeMs = 20;               // "-xfade MS": how long a switch crossfades
+  double spilloverSeconds = 3;    // "-spillover SECONDS": how long tails ring on
   std::string error;     // why a value was refused (empty: the usage text says it)
 };
 
@@ -57,6 +59,10 @@ int framesPerCycleFor(int bufferSize);
 // An integer option's value: an optional sign and decimal digits, nothing
 // else, from min to max. False with "NAME VALUE: why" in *error otherwise.
 bool parseIntegerOption(const char* name, const char* value, int min, int max, int* out, std::string* error);
+// The values of "-xfade MS" (whole milliseconds) and "-spillover SECONDS"
+// (decimal seconds), both 0 or more; false with the reason in *error.
+bool parseCrossfadeMs(const char* text, int* ms, std::string* error);
+bool parseSpilloverSeconds(const char* text, double* seconds, std::string* error);
 // The program's directory from the path it was started by; empty when the
 // path has no "/" or nothing is left before the last one.
 std::string programDirectory(const char* argv0);

@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
   }
   host->noQuit = options.noQuit;
   host->noWriteout = options.noWriteout;
+  host->xfadeMs = options.xfadeMs;
+  host->spilloverSeconds = options.spilloverSeconds;
   if (options.hasMaxMem) memoryLimit = options.maxMemBytes;
   if (!options.root.empty()) setRootDir(host, options.root);
   std::string deviceString = deviceStringOf(options);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,9 @@ class progressBar {
   int last_ = -1;
 };
 
+// The frame an action falls on: its time rounded to the nearest frame.
+long long actionFrame(const timedAction& t, int sampleRate) { return std::llround(t.seconds * sampleRate); }
+
 int fail(std::FILE* errors, const std::string& file, const std::string& reason) {
   std::fprintf(errors, "quarvelle: %s: %s\n", file.c_str(), reason.c_str());
   return 1;
@@ -119,7 +124,8 @@ bool wantsRender(int argc, const char* const* argv) {
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "-render") == 0) return true;
     // An option's value is never taken for "-render" itself.
-    if (optionTakesValue(argv[i])) i++;
+    if (optionTakesValue(argv[i]) || std::strcmp(argv[i], "-control") == 0) i++;
+    else if (std::strcmp(argv[i], "-at") == 0) i += 2;
   }
   return false;
 }
@@ -131,7 +137,8 @@ bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, s
     const std::string arg = argv[i];
     auto value = [&](int count) {
       if (i + count < argc) return true;
-      *error = arg + " needs " + (count == 1 ? "a value" : "an input and an output file");
+      *error = arg + " needs " +
+               (count == 1 ? "a value" : arg == "-at" ? "a time and an action" : "an input and an output file");
       return false;
     };
     if (arg == "-render") {
@@ -160,6 +167,19 @@ bool parseRenderCommandLine(int argc, const char* const* argv, renderJob* job, s
     } else if (arg == "-fx" || arg == "-slider") {
       if (!value(1)) return false;
       if (!parseRenderEffectOption(arg, argv[++i], &job->chain, error)) return false;
+    } else if (arg == "-at") {
+      if (!value(2)) return false;
+      i += 2;
+      if (!parseControlAt(argv[i - 1], argv[i], &job->control, error)) return false;
+    } else if (arg == "-control") {
+      if (!value(1)) return false;
+      if (!readControlFile(argv[++i], &job->control, error)) return false;
+    } else if (arg == "-xfade") {
+      if (!value(1)) return false;
+      if (!parseCrossfadeMs(argv[++i], &job->xfadeMs, error)) return false;
+    } else if (arg == "-spillover") {
+      if (!value(1)) return false;
+      if (!parseSpilloverSeconds(argv[++i], &job->spilloverSeconds, error)) return false;
     } else {
       *error = "unknown option for -render: " + arg;
       return false;
@@ -191,6 +211,8 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   // @init runs once, before the first block.
   setAudioFormat(host.get(), format.sampleRate, format.channels, format.bps);
   host->offlineRender = 1;
+  host->xfadeMs = job.xfadeMs;
+  host->spilloverSeconds = job.spilloverSeconds;
   // A preset comes first, so effects named on the command line follow it.
   // A slot with nothing in it fails here, before the output exists.
   if (job.presetBank >= 0 && !renderPreset(host.get(), job.presetBank, job.presetSlot, errors)) {
@@ -207,6 +229,14 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   if (interrupted) {
     hostDestroy(host.get());
     return fail(errors, job.output, "render interrupted");
+  }
+  // Every action is checked against the queue it will meet before the
+  // output exists, so a mistake in the list costs no render.
+  const std::vector<timedAction> schedule = controlSchedule(job.control);
+  if (std::string why; !checkControlSchedule(host.get(), schedule, &why)) {
+    hostDestroy(host.get());
+    std::fprintf(errors, "quarvelle: %s\n", why.c_str());
+    return 1;
   }
 
   const int frameBytes = format.blockAlign;
@@ -225,17 +255,35 @@ int runRender(const renderJob& job, std::FILE* errors, std::FILE* progress) {
   // An interrupted render removes its unfinished output before it ends.
   progressBar bar(progress, streamer.totalFrames(), format.sampleRate);
   int status = 0;
+  size_t next = 0;  // the first action not yet applied
+  long long position = 0;
   for (;;) {
     if (interrupted) {
       status = fail(errors, job.output, "render interrupted");
       break;
     }
-    const int n = streamer.Read(buffer.data(), static_cast<int>(buffer.size()));
+    // Actions run between two blocks at their exact frame: a block ends
+    // where the next action falls, and only there does the chunking differ
+    // from a render without them.
+    for (std::string why; next < schedule.size() && actionFrame(schedule[next], format.sampleRate) <= position;
+         next++) {
+      if (!applyControlAction(host.get(), schedule[next].action, &why)) {
+        status = fail(errors, schedule[next].origin, why);
+        break;
+      }
+    }
+    if (status != 0) break;
+    int request = static_cast<int>(buffer.size());
+    if (next < schedule.size())
+      request = static_cast<int>(
+          std::min<long long>(request, (actionFrame(schedule[next], format.sampleRate) - position) * frameBytes));
+    const int n = streamer.Read(buffer.data(), request);
     if (n < 0) {
       status = fail(errors, job.input, streamer.lastError());
       break;
     }
     if (n == 0) break;
+    position += n / frameBytes;
     processBlock(host.get(), buffer.data(), n);
     reportStatus(host.get(), errors);
     if (streamer.Write(buffer.data(), n) < 0) {

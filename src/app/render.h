@@ -3,12 +3,14 @@
 //
 //   quarvelle [-root DIR] -render IN.wav OUT.wav [-bufsize BYTES] [-maxmem MB]
 //             [-preset XN] [-fx NAME[:b]]... [-slider E.K=VALUE]...
+//             [-at SECONDS ACTION]... [-control FILE] [-xfade MS] [-spillover SECONDS]
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/renderControl.h"
 #include "app/renderEffects.h"
 
 struct renderJob {
@@ -20,6 +22,9 @@ struct renderJob {
   renderChain chain;          // -fx and -slider, in order
   int presetBank = -1;        // "-preset XN": loaded first; -1: none
   int presetSlot = 0;
+  std::vector<timedAction> control;  // -at and -control, in the order given
+  int xfadeMs = 20;
+  double spilloverSeconds = 3;
 };
 
 // True when the command line asks for a render ("-render" in an option's

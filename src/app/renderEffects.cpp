@@ -44,6 +44,20 @@ bool parseEffect(const std::string& value, renderChain* chain, std::string* erro
 
 bool parseSlider(const std::string& value, renderChain* chain, std::string* error) {
   renderSliderSpec spec;
+  if (!parseSliderSetting(value, &spec)) {
+    *error = "-slider " + value + ": " + kSliderSettingForm;
+    return false;
+  }
+  chain->sliders.push_back(spec);
+  return true;
+}
+
+}  // namespace
+
+const char kSliderSettingForm[] = "expected EFFECT.SLIDER=VALUE, e.g. 1.2=0.5 (slider 1 to 8)";
+
+bool parseSliderSetting(const std::string& value, renderSliderSpec* out) {
+  renderSliderSpec spec;
   spec.text = value;
   size_t dot = value.find('.');
   size_t equals = value.find('=');
@@ -56,15 +70,16 @@ bool parseSlider(const std::string& value, renderChain* chain, std::string* erro
   if (dot == std::string::npos || equals == std::string::npos || dot > equals ||
       !readIndex(value.substr(0, dot), &spec.effect) ||
       !readIndex(value.substr(dot + 1, equals - dot - 1), &spec.slider) || spec.slider > 8 ||
-      !*number || *end || errno == ERANGE || !std::isfinite(spec.value)) {
-    *error = "-slider " + value + ": expected EFFECT.SLIDER=VALUE, e.g. 1.2=0.5 (slider 1 to 8)";
+      !*number || *end || errno == ERANGE || !std::isfinite(spec.value))
     return false;
-  }
-  chain->sliders.push_back(spec);
+  *out = spec;
   return true;
 }
 
-}  // namespace
+bool settableSlider(const effectInstance& fx, int k) {
+  const sliderDef& slider = fx.sliders[k - 1];
+  return !slider.description.empty() && slider.variable;
+}
 
 bool parseRenderEffectOption(const std::string& option, const std::string& value, renderChain* chain,
                              std::string* error) {
@@ -94,13 +109,12 @@ bool applyChainSliders(effectHost* host, const renderChain& chain, std::FILE* er
       std::fprintf(errors, "quarvelle: -slider %s: there is no effect %d\n", spec.text.c_str(), spec.effect);
       return false;
     }
-    sliderDef& slider = fx->sliders[spec.slider - 1];
-    if (slider.description.empty() || !slider.variable) {
+    if (!settableSlider(*fx, spec.slider)) {
       std::fprintf(errors, "quarvelle: -slider %s: %s has no slider %d\n", spec.text.c_str(), fx->name.c_str(),
                    spec.slider);
       return false;
     }
-    *slider.variable = spec.value;
+    *fx->sliders[spec.slider - 1].variable = spec.value;
     applySliderChange(fx, 1 << (spec.slider - 1));
   }
   return true;

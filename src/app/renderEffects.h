@@ -10,6 +10,7 @@
 #include <vector>
 
 struct effectHost;
+struct effectInstance;
 
 struct renderEffectSpec {
   std::string name;
@@ -32,6 +33,13 @@ struct renderChain {
 // one-line reason in *error.
 bool parseRenderEffectOption(const std::string& option, const std::string& value, renderChain* chain,
                              std::string* error);
+
+// "E.K=VALUE" (E from 1, K 1 to 8, VALUE a finite decimal) into *spec;
+// false when it is not that, kSliderSettingForm being what to say.
+bool parseSliderSetting(const std::string& text, renderSliderSpec* spec);
+extern const char kSliderSettingForm[];
+// True when slider k (from 1) of fx exists and holds a value to set.
+bool settableSlider(const effectInstance& fx, int k);
 
 // Loads the effects into the host's queue, then applies the slider settings
 // in order, so @init and @slider have run before the first block. Loader
