@@ -100,7 +100,7 @@ preparedPreset preparePreset(effectHost* host, int bank, int slot) {
   p.bank = bank;
   p.slot = slot;
   const std::string path = presetFilePath(host, bank, slot);
-  fileHandle file(path.empty() ? nullptr : std::fopen(path.c_str(), "r"));
+  fileHandle file(path.empty() ? nullptr : openRegularFile(path));
   p.opened = file != nullptr;
 
   int pairs = 0;
