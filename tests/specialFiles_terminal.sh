@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Files that could hang the program or fail without a word, in a real
 # terminal (tmux) on the virtual file device: a FIFO as the data file a
-# slider picks (the convolver's impulse response, opened by its @slider on
-# the audio thread), as midi_map and as -infile; a take on a disk filled to
-# the brim; Ctrl+C at the device prompt.
+# slider picks (opened by the effect's @slider), as midi_map and as
+# -infile; a take on a disk filled to the brim; Ctrl+C at the device prompt.
 set -euo pipefail
 source "$(dirname "$0")/lib/terminal.sh"
 command -v sox >/dev/null || { echo "sox is not installed"; exit 1; }
 
 root="$work/root"
-mkdir -p "$root/effects" "$root/presets/J" "$root/data/impulses"
-cp "$QV_SOURCE_DIR/effects/reverb/convolver" "$root/effects/convolver"
-mkfifo "$root/data/impulses/room.wav"
-# Slot 1 of bank J: the convolver on its default response, the FIFO.
-printf '#Pipe\n0:1:0:convolver\n- - - - - - - - \n' > "$root/presets/J/01"
+mkdir -p "$root/effects" "$root/presets/J" "$root/data/pipes"
+# An effect that opens its slider's file whenever its sliders change.
+cat > "$root/effects/opener" <<'FX'
+desc:Opens the file of its slider
+slider1:/pipes:pipe.txt:File
+@slider
+h = file_open(slider1);
+h >= 0 ? file_close(h);
+FX
+mkfifo "$root/data/pipes/pipe.txt"
+# Slot 1 of bank J: the effect on its default file, the FIFO.
+printf '#Pipe\n0:1:0:opener\n- - - - - - - - \n' > "$root/presets/J/01"
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/sine.wav" synth 1 sine 480 vol 0.5
 
 # start NAME COLS ROWS [OPTION...]: quarvelle on the file device in a fresh
@@ -37,11 +43,17 @@ waitExit() {
   [ "$(cat "$work/$name.status")" = "$want" ] || fail "$name ended with status $(cat "$work/$name.status"), not $want"
 }
 
+# Loads the preset, then picks the FIFO in the slider's file browser: the
+# @slider that follows opens it (on the audio thread when it is pending).
 loadPipePreset() {
   sendKeys l
   waitFor "Load preset J1"
   sendKeys Enter
   waitFor "Loaded preset J1"
+  sendKeys Enter
+  waitFor "Browsing: /pipes/"
+  sendKeys Enter
+  waitGone "Browsing: /pipes/"
 }
 
 # The FIFO picked on the slider is refused at once: the screen answers, Q
@@ -60,7 +72,7 @@ loadPipePreset
 sleep 0.5
 kill -TERM "$(programPid)"
 waitExit pipeterm 2 0
-[ -p "$root/data/impulses/room.wav" ] || fail "the FIFO was replaced"
+[ -p "$root/data/pipes/pipe.txt" ] || fail "the FIFO was replaced"
 echo "ok: a FIFO as a slider's data file, SIGTERM ends the program"
 
 # A FIFO as the MIDI map: start-up goes on without it and says why.
@@ -74,10 +86,11 @@ echo "ok: a FIFO as midi_map"
 # A FIFO as -infile: refused with its name and the reason.
 mkfifo "$work/in.wav"
 set +e
-out=$(timeout 10 "$QUARVELLE_BIN" -in 1001 -infile "$work/in.wav" -root "$root" </dev/null 2>&1)
+out=$(timeout -k 2 10 "$QUARVELLE_BIN" -in 1001 -infile "$work/in.wav" -root "$root" </dev/null 2>&1)
 status=$?
 set -e
-[ "$status" != 124 ] || fail "-infile on a FIFO hangs"
+# timeout's status: 124 after SIGTERM, 137 when that was ignored too.
+[ "$status" != 124 ] && [ "$status" != 137 ] || fail "-infile on a FIFO hangs"
 grep -qF "File device: cannot open $work/in.wav: not a regular file" <<<"$out" || fail "-infile on a FIFO: $out"
 echo "ok: a FIFO as -infile (status $status)"
 

@@ -402,7 +402,11 @@ std::string errnoText() { return std::strerror(errno); }
 std::string openWavInput(wavInput& reader, const std::string& path) {
   int failure = 0;
   fileHandle f = openRegularFile(path, openFor::reading, &failure);
-  if (!f) return fileErrorText(failure);
+  if (!f) {
+    struct stat st;
+    if (failure == kNotRegularFile && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
+    return fileErrorText(failure);
+  }
   struct stat st;
   if (fstat(fileno(f.get()), &st) != 0) return errnoText();
   std::setvbuf(f.get(), nullptr, _IOFBF, kStreamBuffer);

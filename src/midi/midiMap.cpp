@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sstream>
 
 #include "effects/durableFile.h"
 #include "effects/fileHandle.h"
