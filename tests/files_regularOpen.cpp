@@ -16,6 +16,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/fileSlot.h"
 #include "effects/lastPreset.h"
 #include "effects/wavFile.h"

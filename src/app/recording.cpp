@@ -15,6 +15,7 @@
 
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/wavFile.h"
 
 namespace {

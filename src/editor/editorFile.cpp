@@ -17,6 +17,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/updateSliders.h"
 #include "ui/uiKey.h"
 

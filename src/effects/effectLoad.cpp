@@ -13,6 +13,7 @@
 #include "effects/effectParse.h"
 #include "effects/effectQueue.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/passUnlock.h"
 
 // The part of loading an effect that runs without the host lock: finding

@@ -11,6 +11,7 @@
 
 #include "effects/byteOrder.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/oggReader.h"
 #include "effects/wavFile.h"
 

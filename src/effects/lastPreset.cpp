@@ -6,6 +6,7 @@
 #include "effects/durableFile.h"
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 // Written whole under a temporary name and renamed over the old file, so
 // the file is always exactly two bytes: one left longer by some other

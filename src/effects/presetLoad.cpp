@@ -11,6 +11,7 @@
 #include "effects/effectInstance.h"
 #include "effects/effectLoad.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/lastPreset.h"
 #include "effects/passUnlock.h"
 #include "effects/presetLines.h"

@@ -14,6 +14,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/fileSlot.h"
 #include "effects/presetLines.h"
 #include "effects/watchdog.h"

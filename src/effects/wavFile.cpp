@@ -11,6 +11,7 @@
 
 #include "effects/byteOrder.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 // ---- Chunks and the fmt chunk
 

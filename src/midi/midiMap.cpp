@@ -8,6 +8,7 @@
 
 #include "effects/durableFile.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 bool isMappableController(int controller) {
   return controller >= 1 && controller <= 119 && controller != 32;

@@ -8,6 +8,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/effectQueue.h"
 #include "effects/uiMode.h"
 #include "effects/updateSliders.h"

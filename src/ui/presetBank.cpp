@@ -14,6 +14,7 @@
 #include "effects/durableFile.h"
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/lastPreset.h"
 #include "effects/presetLines.h"
 #include "effects/presetLoad.h"

@@ -1,4 +1,4 @@
-#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
