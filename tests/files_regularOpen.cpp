@@ -112,7 +112,9 @@ TEST_F(RegularOpen, OnlyRegularFilesOpenAndNothingWaits) {
     fileHandle f = openRegularFile(path, c.use, &error);
     EXPECT_FALSE(rescue.rescued()) << c.name << ": the open waited for the FIFO's other end";
     EXPECT_EQ(f != nullptr, c.reason.empty()) << c.name;
-    if (!c.reason.empty()) EXPECT_EQ(fileErrorText(error), c.reason) << c.name;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(fileErrorText(error), c.reason) << c.name;
+    }
   }
   EXPECT_TRUE(fs::is_fifo(dir + "/pipe"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));

@@ -85,10 +85,10 @@ TEST(RecordingName, WavIsAppendedUnlessPresent) {
 
 TEST(RecordingStopMessage, SaysWhatHappened) {
   const std::pair<recordingResult, const char*> cases[] = {
-      {{176444, 0, false, false}, "Ended file write (176444 bytes)!"},
-      {{5000000000ull, 0, false, false}, "Ended file write (5000000000 bytes)!"},
-      {{4000, 256, false, false}, "Ended file write (4000 bytes)! 256 frames lost (the disk was too slow)"},
-      {{4294967300ull, 0, true, false}, "Ended file write at the 4 GB limit of WAV files (4294967300 bytes)!"},
+      {{176444, 0, false, false, 0, ""}, "Ended file write (176444 bytes)!"},
+      {{5000000000ull, 0, false, false, 0, ""}, "Ended file write (5000000000 bytes)!"},
+      {{4000, 256, false, false, 0, ""}, "Ended file write (4000 bytes)! 256 frames lost (the disk was too slow)"},
+      {{4294967300ull, 0, true, false, 0, ""}, "Ended file write at the 4 GB limit of WAV files (4294967300 bytes)!"},
       {{100, 0, false, true, 28, "/r/t.wav"}, "Ended file write (100 bytes)! Writing /r/t.wav failed: No space left on device"},
       {{100, 3, false, true, 5, "/r/t.wav"},
        "Ended file write (100 bytes)! Writing /r/t.wav failed: Input/output error, 3 frames lost (the disk was too slow)"},
