@@ -54,6 +54,7 @@ loadPipePreset() {
   waitFor "Browsing: /pipes/"
   sendKeys Enter
   waitGone "Browsing: /pipes/"
+  waitFor "pipe.txt: not a regular file"
 }
 
 # The FIFO picked on the slider is refused at once: the screen answers, Q
