@@ -57,7 +57,9 @@ TEST(LastPreset, OnlyTwoBytesWithinRangeAreTaken) {
   EXPECT_FALSE(readLastPreset(dir.path + "/missing", &bank, &slot));
 }
 
-TEST(LastPreset, SavingWritesTheFirstTwoBytesWithoutTruncating) {
+// The file is written whole: a longer one (which every start ignores) is
+// repaired by the next save; one that cannot be written is reported.
+TEST(LastPreset, SavingWritesTheWholeFile) {
   tempDir dir;
   effectHost host;
   setRootDir(&host, dir.path);
@@ -70,11 +72,12 @@ TEST(LastPreset, SavingWritesTheFirstTwoBytesWithoutTruncating) {
   saveLastPreset(&host, 2, 7);
   std::ifstream f(host.lastPresetPath, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, std::string("\x02\x07" "cd", 4));
+  EXPECT_EQ(bytes, std::string("\x02\x07", 2));
   setRootDir(&host, dir.path + "/no/such/dir");
-  saveLastPreset(&host, 1, 1);  // cannot be opened: nothing happens
+  saveLastPreset(&host, 1, 1);
   struct stat st;
   EXPECT_NE(stat(host.lastPresetPath.c_str(), &st), 0);
+  EXPECT_EQ(std::string(host.statusText), "Cannot write " + host.lastPresetPath + ": No such file or directory");
 }
 
 }  // namespace

@@ -116,6 +116,20 @@ TEST_F(LoadEffect, OnlyRegularFilesAreRead) {
   EXPECT_TRUE(fs::is_fifo(host.effectsDir + "/pipe"));
 }
 
+// A preset keeps one effect name a line, so a name with a control
+// character is never loaded, created, or written into a preset.
+TEST_F(LoadEffect, NamesWithControlCharactersAreRefused) {
+  std::ofstream(host.effectsDir + "/two\nlines") << "desc:broken\n";
+  std::ofstream(host.effectsDir + "/tab\tbed") << "desc:tabbed\n";
+  for (const char* name : {"two\nlines", "tab\tbed", "new\rone", "esc\x1b[1m"}) {
+    for (bool create : {false, true}) {
+      EXPECT_EQ(load(name, create), nullptr) << name;
+      EXPECT_EQ(status(), "Names cannot hold control characters (tabs, line feeds)") << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(host.effectsDir + "/new\rone"));
+}
+
 TEST_F(LoadEffect, CreateFlagWritesTheTemplate) {
   effectInstance* fx = load("fresh", true);
   ASSERT_NE(fx, nullptr);

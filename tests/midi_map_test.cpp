@@ -136,7 +136,7 @@ TEST_F(MidiMapFile, ProblemsAreReported) {
   file = loadMidiMap(path);
   EXPECT_EQ(mapped(file.map), mapped(midiMap()));
   EXPECT_FALSE(file.readable);
-  EXPECT_EQ(file.problem, "Cannot read MIDI map '" + path + "'");
+  EXPECT_EQ(file.problem, "Cannot read MIDI map '" + path + "': not a regular file");
 }
 
 }  // namespace

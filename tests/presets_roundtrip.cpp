@@ -345,7 +345,7 @@ TEST_F(Presets, APresetThatCannotBeCreatedIsReported) {
   // A file where the bank directory should be.
   std::ofstream(bankDir('C')) << "not a directory";
   EXPECT_FALSE(presetSave(&h.host, 2, 1, 1, "x"));
-  EXPECT_EQ(h.status(), "Cannot save preset '" + (bankDir('C') / "01").string() + "'");
+  EXPECT_EQ(h.status(), "Cannot save preset '" + (bankDir('C') / "01").string() + "': Not a directory");
   EXPECT_EQ(h.host.lastPresetBank, -1);
 }
 
@@ -371,7 +371,7 @@ TEST_F(Presets, AWriteThatFailsLeavesTheOldPresetWhole) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved);
-  EXPECT_EQ(h.status(), "Cannot save preset '" + (bankDir('D') / "02").string() + "'");
+  EXPECT_EQ(h.status(), "Cannot save preset '" + (bankDir('D') / "02").string() + "': File too large");
   EXPECT_EQ(readWhole(bankDir('D') / "02"), before);
   EXPECT_EQ(readWhole(bankDir('D') / "02_0"), stateBefore);
   EXPECT_EQ(namesIn(bankDir('D')), (std::vector<std::string>{"02", "02_0"}));

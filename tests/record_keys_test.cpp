@@ -49,7 +49,47 @@ TEST_F(RecordKeys, PromptEchoAndTheMessages) {
   EXPECT_EQ(screen.textAt(21), "Writing canceled with ESC");
   EXPECT_FALSE(fs::exists(root / "x.wav"));
   type("wno/dir/x\r");
-  EXPECT_EQ(screen.textAt(21), "Error opening output file");
+  EXPECT_EQ(std::string(host.statusText),
+            "Error opening output file " + root.string() + "/no/dir/x.wav: No such file or directory");
+  EXPECT_FALSE(fs::exists(root / "no"));
+}
+
+// A take never replaces a file unasked; "+" appends without a question.
+TEST_F(RecordKeys, AnExistingTakeIsOnlyReplacedOnYes) {
+  type("wtake1\rW");
+  const auto firstSize = fs::file_size(root / "take1.wav");
+  std::vector<float> audio(2 * 1000, 0.25f);
+  type("wtake1\r");
+  EXPECT_EQ(host.uiMode, modeOverwriteTake);
+  EXPECT_EQ(host.writeoutFile, nullptr);
+  EXPECT_EQ(screen.textAt(22), "Overwrite 'take1.wav'? (y/N)");
+  type("n");
+  EXPECT_EQ(host.uiMode, modeMain);
+  EXPECT_EQ(host.writeoutFile, nullptr);
+  EXPECT_EQ(screen.textAt(21), "Writing canceled, take1.wav kept");
+
+  type("w+take1\r");  // appends, no question
+  ASSERT_NE(host.writeoutFile, nullptr);
+  processBlock(&host, audio.data(), static_cast<int>(audio.size() * 4));
+  type("W");
+  const auto appendedSize = fs::file_size(root / "take1.wav");
+  EXPECT_EQ(appendedSize, firstSize + 4000);
+
+  for (const char* answer : {"", "x", "\r"}) {  // "": ESC
+    type("wtake1\r");
+    ASSERT_EQ(host.uiMode, modeOverwriteTake) << answer;
+    if (*answer)
+      type(answer);
+    else
+      escape();
+    EXPECT_EQ(host.writeoutFile, nullptr) << answer;
+    EXPECT_EQ(fs::file_size(root / "take1.wav"), appendedSize) << answer;
+  }
+  type("wtake1\rY");
+  ASSERT_NE(host.writeoutFile, nullptr);
+  EXPECT_EQ(screen.textAt(21), "Saving to file... Hit W again to stop");
+  type("W");
+  EXPECT_EQ(fs::file_size(root / "take1.wav"), 44u);
 }
 
 TEST_F(RecordKeys, TheWriteoutLockRefusesBothWays) {

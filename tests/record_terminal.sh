@@ -2,8 +2,8 @@
 # Recording in a real terminal (tmux) on the virtual file device: a 480 Hz
 # sine through the gain effect at -6 dB is recorded and read back with sox
 # (format, length, frequency and level); W stops a take, "+" appends to it;
-# takes left open when the program ends by Q, SIGINT or SIGTERM are closed
-# with their final header.
+# takes left open when the program ends by Q, SIGINT, SIGTERM or SIGHUP are
+# closed with their final header, and the terminal gets its settings back.
 set -euo pipefail
 source "$(dirname "$0")/lib/terminal.sh"
 command -v sox >/dev/null || { echo "sox is not installed"; exit 1; }
@@ -20,7 +20,7 @@ sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/sine.wav" synth 1 sine 480 v
 start() {
   local name=$1
   rm -f "$work/$name.status"
-  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$work/sine.wav' -root '$root'; echo \$? > '$work/$name.status'; sleep 600" "$2x$3"
+  startSession "cd '$root' && '$QUARVELLE_BIN' -in 1001 -infile '$work/sine.wav' -root '$root'; echo \$? > '$work/$name.status'; stty -a > '$work/$name.stty'; sleep 600" "$2x$3"
   waitFor "preset bank J"
 }
 
@@ -119,13 +119,17 @@ waitFor "Ended file write ("
 wellFormed "$root/byq.wav"
 echo "ok: Q closes the take ($(size "$root/byq.wav") bytes)"
 
-for sig in INT TERM; do
+# A closing terminal sends SIGHUP: handled as SIGTERM is.
+for sig in INT TERM HUP; do
   start "sig$sig" 80 24
   record "by$sig"
   kill -"$sig" "$(programPid)"
   waitExit "sig$sig"
   wellFormed "$root/by$sig.wav"
-  echo "ok: SIG$sig closes the take ($(size "$root/by$sig.wav") bytes)"
+  for i in {1..50}; do [ -s "$work/sig$sig.stty" ] && break; sleep 0.1; done
+  grep -qE '(^| )icanon( |$)' "$work/sig$sig.stty" && grep -qE '(^| )echo( |$)' "$work/sig$sig.stty" ||
+    fail "SIG$sig left the terminal raw: $(cat "$work/sig$sig.stty")"
+  echo "ok: SIG$sig closes the take ($(size "$root/by$sig.wav") bytes) and restores the terminal"
 done
 # Even a program killed outright leaves a take that reads up to about its
 # last second: the header on the disk follows the take while it runs.

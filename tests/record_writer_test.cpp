@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/processBlock.h"
@@ -82,11 +85,13 @@ TEST(RecordingName, WavIsAppendedUnlessPresent) {
 
 TEST(RecordingStopMessage, SaysWhatHappened) {
   const std::pair<recordingResult, const char*> cases[] = {
-      {{176444, 0, false, false}, "Ended file write (176444 bytes)!"},
-      {{5000000000ull, 0, false, false}, "Ended file write (5000000000 bytes)!"},
-      {{4000, 256, false, false}, "Ended file write (4000 bytes)! 256 frames lost (the disk was too slow)"},
-      {{4294967300ull, 0, true, false}, "Ended file write at the 4 GB limit of WAV files (4294967300 bytes)!"},
-      {{100, 3, false, true}, "Ended file write (100 bytes)! Writing to the disk failed, 3 frames lost (the disk was too slow)"},
+      {{176444, 0, false, false, 0, ""}, "Ended file write (176444 bytes)!"},
+      {{5000000000ull, 0, false, false, 0, ""}, "Ended file write (5000000000 bytes)!"},
+      {{4000, 256, false, false, 0, ""}, "Ended file write (4000 bytes)! 256 frames lost (the disk was too slow)"},
+      {{4294967300ull, 0, true, false, 0, ""}, "Ended file write at the 4 GB limit of WAV files (4294967300 bytes)!"},
+      {{100, 0, false, true, 28, "/r/t.wav"}, "Ended file write (100 bytes)! Writing /r/t.wav failed: No space left on device"},
+      {{100, 3, false, true, 5, "/r/t.wav"},
+       "Ended file write (100 bytes)! Writing /r/t.wav failed: Input/output error, 3 frames lost (the disk was too slow)"},
   };
   for (const auto& [result, want] : cases) EXPECT_EQ(recordingStopMessage(result), want);
 }
@@ -263,14 +268,48 @@ TEST_F(RecordingTake, NamesThatCannotBeRecordedTo) {
   startRecording(&host, "");
   EXPECT_STREQ(host.statusText, "Writing canceled with blank entry");
   fs::create_directories(root + "/adir.wav");
-  startRecording(&host, "adir");
-  EXPECT_STREQ(host.statusText, "Error opening output file");
   ASSERT_EQ(mkfifo((root + "/pipe.wav").c_str(), 0600), 0);
-  startRecording(&host, "pipe");  // would block until someone reads it
-  EXPECT_STREQ(host.statusText, "Error opening output file");
-  startRecording(&host, "no/such/dir/take");
-  EXPECT_STREQ(host.statusText, "Error opening output file");
-  EXPECT_EQ(host.writeoutFile, nullptr);
+  // Each failure names the file and the reason; nothing is left behind.
+  const std::pair<const char*, std::string> cases[] = {
+      {"adir", "Error opening output file " + root + "/adir.wav: not a regular file"},
+      {"pipe", "Error opening output file " + root + "/pipe.wav: not a regular file"},  // would block
+      {"+pipe", "Error opening output file " + root + "/pipe.wav: not a regular file"},
+      {"no/such/dir/take", "Error opening output file " + root + "/no/such/dir/take.wav: No such file or directory"},
+      {"tab\there", "Writing canceled: Names cannot hold control characters (tabs, line feeds)"},
+      {"new\vline", "Writing canceled: Names cannot hold control characters (tabs, line feeds)"},
+  };
+  for (const auto& [typed, want] : cases) {
+    startRecording(&host, typed);
+    EXPECT_EQ(host.statusText, want) << typed;
+    EXPECT_EQ(host.writeoutFile, nullptr) << typed;
+  }
+  EXPECT_FALSE(fs::exists(root + "/tab\there.wav"));
+  EXPECT_TRUE(fs::is_fifo(root + "/pipe.wav"));
+  EXPECT_TRUE(fs::is_directory(root + "/adir.wav"));
+}
+
+// /dev/full fails every write with ENOSPC, as a disk filled to the brim
+// does: the take ends at once, says why, and its header matches the file.
+TEST(RecordingWriter, AFullDiskEndsTheTakeAndSaysWhy) {
+  std::FILE* full = std::fopen("/dev/full", "r+b");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  recordingWriter writer(full, 44, 44100, 2, 16, 1 << 16);
+  writer.setPath("/media/take.wav");
+  std::vector<int16_t> audio = ramp(441);
+  for (int i = 0; i < 200 && !writer.writeFailed(); i++) {
+    writer.push(reinterpret_cast<const unsigned char*>(audio.data()), audio.size() * 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(writer.writeFailed());
+  const recordingResult result = writer.finish();
+  EXPECT_TRUE(result.writeFailed);
+  EXPECT_EQ(result.error, ENOSPC);
+  EXPECT_EQ(result.lostFrames, 0u) << "a full disk is not a slow one";
+  EXPECT_EQ(recordingStopMessage(result).find("Writing /media/take.wav failed: No space left on device") != std::string::npos,
+            true)
+      << recordingStopMessage(result);
+  EXPECT_EQ(recordingStopMessage(result).find("too slow"), std::string::npos);
 }
 
 TEST_F(RecordingTake, AShutdownWritesTheFinalHeader) {

@@ -1,6 +1,8 @@
 // The entry point: creates the host, reads the command line, opens the
 // sound device, runs the interface until a quit is requested, and tears
 // down in the order that keeps the audio threads off a destroyed host.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,12 +39,23 @@ static void onQuitSignal(int) {
 
 static void onIgnoredSignal(int) {}
 
+// Ctrl+C while the device is still being chosen (the driver index prompt
+// reads a cooked terminal): nothing has been written yet, so the program
+// ends on the spot, as a shell expects of an interrupted command.
+static void onStartupInterrupt(int) {
+  static const char newline = '\n';
+  [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, &newline, 1);
+  _exit(128 + SIGINT);
+}
+
 static void installSignalHandlers() {
-  std::signal(SIGINT, onQuitSignal);
+  std::signal(SIGINT, onStartupInterrupt);
   std::signal(SIGQUIT, onQuitSignal);
-  // A service manager stops the program with SIGTERM: it shuts down as on Q,
-  // so an open recording still gets its header.
+  // A service manager stops the program with SIGTERM, and a closing
+  // terminal sends SIGHUP: it shuts down as on Q, so an open recording
+  // still gets its header and the terminal its settings.
   std::signal(SIGTERM, onQuitSignal);
+  std::signal(SIGHUP, onQuitSignal);
   std::signal(SIGFPE, onIgnoredSignal);
   std::signal(SIGPIPE, onIgnoredSignal);
 }
@@ -172,6 +185,7 @@ int main(int argc, char** argv) {
   if (streamer->Open(deviceString, options.srate, options.nch, options.bps, bufferCount, bufferSize) < 0)
     return endEarly(host, std::move(streamer), 1);
   std::printf("Opened PortAudio audio device at %dhz %dch %dbps\n", streamer->srate, streamer->nch, streamer->bps);
+  std::signal(SIGINT, onQuitSignal);
   setAudioFormat(host, streamer->srate, streamer->nch, streamer->bps);
 
   bufferSize &= ~3;

@@ -2,8 +2,10 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include <system_error>
 
 #include "effects/effectHost.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/wavFile.h"
 
 namespace {
@@ -25,18 +29,23 @@ void setStatus(effectHost* host, const std::string& text) {
   std::snprintf(host->statusText, sizeof host->statusText, "%s", text.c_str());
 }
 
-// An existing path that is not a regular file (a FIFO would block the
-// keyboard pass, and with it the sound, until someone reads it).
-bool isSpecialFile(const std::string& path) {
+bool pathExists(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return lstat(path.c_str(), &st) == 0;
 }
 
-std::FILE* openRecordingFile(const std::string& path, bool append) {
-  if (isSpecialFile(path)) return nullptr;
-  std::FILE* f = append ? std::fopen(path.c_str(), "r+b") : nullptr;
-  if (!f) f = std::fopen(path.c_str(), "wb");
+// A regular file only (a FIFO would block the keyboard pass, and with it the
+// sound, until someone reads it). Unbuffered: the writer thread writes big
+// pieces anyway, and a failed write then leaves nothing behind in a buffer,
+// so what the file holds is what the header will describe.
+std::FILE* openRecordingFile(const std::string& path, bool append, int* error) {
+  std::FILE* f = openRegularStream(path.c_str(), append ? openFor::updating : openFor::writing, error);
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
+}
+
+void reportOpenFailure(effectHost* host, const std::string& path, int error) {
+  setStatus(host, "Error opening output file " + path + ": " + fileErrorText(error));
 }
 
 // Writes the header for the file as it stands over its first 44 bytes and
@@ -67,7 +76,8 @@ std::string recordingStopMessage(const recordingResult& result) {
   else
     std::snprintf(text, sizeof text, "Ended file write (%lld bytes)!", bytes);
   std::string message = text;
-  if (result.writeFailed) message += " Writing to the disk failed";
+  if (result.writeFailed)
+    message += " Writing " + result.path + " failed: " + fileErrorText(result.error != 0 ? result.error : EIO);
   if (result.lostFrames > 0) {
     std::snprintf(text, sizeof text, "%s%llu frames lost (the disk was too slow)", result.writeFailed ? ", " : " ",
                   static_cast<unsigned long long>(result.lostFrames));
@@ -76,19 +86,40 @@ std::string recordingStopMessage(const recordingResult& result) {
   return message;
 }
 
+std::string recordingPath(const effectHost* host, const std::string& typed) {
+  const std::string name = recordingFileName(typed);
+  return host->rootDir + (name[0] == '+' ? name.substr(1) : name);
+}
+
+bool recordingWouldReplace(const effectHost* host, const std::string& typed) {
+  return !typed.empty() && typed[0] != '+' && pathExists(recordingPath(host, typed));
+}
+
 void startRecording(effectHost* host, const std::string& typed) {
   if (typed.empty()) {
     setStatus(host, "Writing canceled with blank entry");
     return;
   }
-  const std::string name = recordingFileName(typed);
-  const bool append = name[0] == '+';
-  const std::string path = host->rootDir + (append ? name.substr(1) : name);
-  std::FILE* f = openRecordingFile(path, append);
+  if (hasControlCharacter(typed)) {
+    setStatus(host, std::string("Writing canceled: ") + kControlCharacterNameMessage);
+    return;
+  }
+  const bool append = typed[0] == '+';
+  const std::string path = recordingPath(host, typed);
+  // A take that never starts leaves no file behind: one made here, or one
+  // emptied here (the user chose to replace it), is removed again.
+  const bool keepOnFailure = append && pathExists(path);
+  int error = 0;
+  std::FILE* f = openRecordingFile(path, append, &error);
+  errno = 0;
   const long long length = f ? writePlaceholder(f, host) : -1;
   if (length < 0) {
-    if (f) std::fclose(f);
-    setStatus(host, "Error opening output file");
+    if (f) {
+      error = errno != 0 ? errno : EIO;
+      std::fclose(f);
+      if (!keepOnFailure) unlink(path.c_str());
+    }
+    reportOpenFailure(host, path, error);
     return;
   }
   const std::size_t perSecond = static_cast<std::size_t>(recordedFrameBytes(host->nch, host->bps)) *
@@ -98,13 +129,16 @@ void startRecording(effectHost* host, const std::string& typed) {
                                              host->bps, std::max(perSecond * kRingSeconds, kMinRing));
   } catch (const std::bad_alloc&) {
     std::fclose(f);
-    setStatus(host, "Error opening output file");
+    if (!keepOnFailure) unlink(path.c_str());
+    reportOpenFailure(host, path, ENOMEM);
     return;
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
     std::fclose(f);
-    setStatus(host, "Error opening output file");
+    if (!keepOnFailure) unlink(path.c_str());
+    reportOpenFailure(host, path, e.code().value());
     return;
   }
+  host->writeoutFile->setPath(path);
   setStatus(host, "Saving to file... Hit W again to stop");
 }
 
@@ -122,8 +156,9 @@ void stopRecording(effectHost* host) {
   setStatus(host, recordingStopMessage(result));
 }
 
-bool stopRecordingAtLimit(effectHost* host) {
-  if (!host->writeoutFile || !host->writeoutFile->limitReached()) return false;
+bool stopEndedRecording(effectHost* host) {
+  const recordingWriter* writer = host->writeoutFile;
+  if (!writer || !(writer->limitReached() || writer->writeFailed())) return false;
   stopRecording(host);
   return true;
 }

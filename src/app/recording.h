@@ -20,6 +20,11 @@ std::string recordingFileName(const std::string& typed);
 // what went wrong on the way when something did.
 std::string recordingStopMessage(const recordingResult& result);
 
+// The path a typed name records to, and whether recording there would
+// replace an existing file (a name without "+" whose file exists).
+std::string recordingPath(const effectHost* host, const std::string& typed);
+bool recordingWouldReplace(const effectHost* host, const std::string& typed);
+
 // Opens the recording named by the typed text (a leading "+" appends to an
 // existing file) and reports in statusText. Runs under the host lock.
 void startRecording(effectHost* host, const std::string& typed);
@@ -27,6 +32,7 @@ void startRecording(effectHost* host, const std::string& typed);
 // reports in statusText. Inside a keyboard pass the host lock is released
 // while the disk catches up, so the sound goes on meanwhile.
 void stopRecording(effectHost* host);
-// Stops a recording that has reached the size limit of its header; true
-// when it did. Runs under the host lock.
-bool stopRecordingAtLimit(effectHost* host);
+// Stops a recording that has reached the size limit of its header, or
+// whose file could not take more (a full disk); true when it did. Runs
+// under the host lock.
+bool stopEndedRecording(effectHost* host);

@@ -17,6 +17,7 @@
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/updateSliders.h"
 #include "ui/uiKey.h"
 
@@ -28,7 +29,7 @@ fileHandle openForEditing(const std::string& path, const std::string* defaultTex
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return nullptr;
-    return fileHandle(std::fopen(path.c_str(), "r"));
+    return openRegularFile(path);
   }
   // Only a file that does not exist is created: one that exists but cannot
   // be read must not be truncated.
@@ -39,7 +40,7 @@ fileHandle openForEditing(const std::string& path, const std::string* defaultTex
     std::fwrite(defaultText->data(), 1, defaultText->size(), out.get());
     durableFlush(out.get());
   }
-  return fileHandle(std::fopen(path.c_str(), "r"));
+  return openRegularFile(path);
 }
 
 // The next piece of a line: up to and including a line feed, or

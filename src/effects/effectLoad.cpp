@@ -13,6 +13,7 @@
 #include "effects/effectParse.h"
 #include "effects/effectQueue.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/passUnlock.h"
 
 // The part of loading an effect that runs without the host lock: finding
@@ -25,14 +26,6 @@ constexpr size_t kNameMax = 511;
 // ones that follow.
 void noteMessage(preparedEffect& p, const std::string& text) {
   if (p.message.empty()) p.message = text.substr(0, 255);
-}
-
-// Only regular files are read: a FIFO would block the interface (and, under
-// the lock, the audio thread) and a device could feed lines for ever.
-fileHandle openRegularFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return fileHandle(std::fopen(path.c_str(), "r"));
 }
 
 std::string baseNameOf(const std::string& name) {
@@ -52,7 +45,7 @@ fileHandle createFromTemplate(const std::string& path) {
     std::fputs(kNewEffectTemplate, out.get());
   }
   sync();
-  return fileHandle(std::fopen(path.c_str(), "r"));
+  return openRegularFile(path);
 }
 
 // The lines of the effect, from the editor or its file; false when the
@@ -159,10 +152,17 @@ preparedEffect prepareEffect(effectHost* host, const std::string& name, effectIn
                              const editorLineList* editorLines) {
   preparedEffect p;
   if (!editorLines && name.empty()) return p;
+  // A preset keeps one effect name a line: a name holding a line feed would
+  // break the preset it is saved in, so such a name is never loaded.
+  if (hasControlCharacter(name)) {
+    p.outcome = prepareOutcome::notFound;
+    p.message = kControlCharacterNameMessage;
+    return p;
+  }
   passUnlock unlocked(host);
   std::vector<std::string> lines;
   std::string storedName;
-  if (!readLines(host, name, create, editorLines, &lines, &storedName)) {
+  if (!readLines(host, name, create, editorLines, &lines, &storedName) || hasControlCharacter(storedName)) {
     p.outcome = prepareOutcome::notFound;
     char text[256];
     std::snprintf(text, sizeof text, "File not found loading effect '%s'", name.c_str());

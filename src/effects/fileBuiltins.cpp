@@ -2,6 +2,8 @@
 // file_var, file_mem, file_riff, file_text and file_avail. Effect code never
 // fails at run time: a bad handle, a closed slot or a short file makes these
 // do nothing or report 0.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -70,6 +72,16 @@ void reportOpenProblem(effectInstance* fx, const fileSlot& slot, const std::stri
   fx->host->redrawPending = 1;
 }
 
+// A FIFO or a device picked on a file slider is refused without waiting
+// on it; the player is told which file it was (stat never blocks).
+void reportSpecialFile(effectInstance* fx, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+  const char* name = path.c_str() + fx->host->dataDir.size() + 1;
+  std::snprintf(fx->host->statusText, sizeof fx->host->statusText, "Data file %s: not a regular file", name);
+  fx->host->redrawPending = 1;
+}
+
 }  // namespace
 
 double fileOpenBuiltin(effectInstance* fx, double* a) {
@@ -78,7 +90,10 @@ double fileOpenBuiltin(effectInstance* fx, double* a) {
   if (!dataFileOf(fx, a, &path)) return -1;
   for (int h = kFirstOpenSlot; h <= kLastSlot; ++h) {
     if (fx->files[h].file) continue;
-    if (!fileSlotOpen(&fx->files[h], path.c_str(), kOpenDetect)) return -1;
+    if (!fileSlotOpen(&fx->files[h], path.c_str(), kOpenDetect)) {
+      reportSpecialFile(fx, path);
+      return -1;
+    }
     reportOpenProblem(fx, fx->files[h], path);
     return h;
   }

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "effects/byteOrder.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/oggReader.h"
 #include "effects/wavFile.h"
 
@@ -161,14 +163,10 @@ bool readOgg(fileSlot* slot, double* cell) {
 
 int fileSlotOpen(fileSlot* slot, const char* path, int mode) {
   resetSlot(slot);
-  FILE* file = fopen(path, mode < kOpenWrite ? "rb" : "wb");
+  // Runs on the audio thread for a pending file slider: a FIFO or a device
+  // picked there is refused without waiting for its other end.
+  FILE* file = openRegularStream(path, mode < kOpenWrite ? openFor::reading : openFor::writing);
   if (!file) return 0;
-  // A directory opens for reading on some systems but holds no items.
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    fclose(file);
-    return 0;
-  }
   return fileSlotOpenStream(slot, file, path, mode);
 }
 

@@ -6,8 +6,8 @@
 
 struct effectHost;
 
-// Writes the two bytes at the start of the file, creating it when missing
-// (an existing file is not truncated), then flushes the file system.
+// Writes the file whole (temporary file, sync, rename); a failure is
+// reported in statusText with the file and the reason.
 void saveLastPreset(effectHost* host, int bank, int slot);
 // true with bank and slot when the file holds exactly two bytes, a bank
 // of at most 25 and a slot of 0 to 99.

@@ -11,6 +11,7 @@
 #include "effects/effectInstance.h"
 #include "effects/effectLoad.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/lastPreset.h"
 #include "effects/passUnlock.h"
 #include "effects/presetLines.h"
@@ -100,7 +101,7 @@ preparedPreset preparePreset(effectHost* host, int bank, int slot) {
   p.bank = bank;
   p.slot = slot;
   const std::string path = presetFilePath(host, bank, slot);
-  fileHandle file(path.empty() ? nullptr : std::fopen(path.c_str(), "r"));
+  fileHandle file(path.empty() ? nullptr : openRegularFile(path));
   p.opened = file != nullptr;
 
   int pairs = 0;

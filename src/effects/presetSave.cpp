@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "effects/durableFile.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/fileSlot.h"
 #include "effects/presetLines.h"
 #include "effects/watchdog.h"
@@ -82,8 +85,11 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Called right after the step that failed, while errno still tells why.
 void reportCannotSave(effectHost* host, const std::string& path) {
-  std::snprintf(host->statusText, sizeof host->statusText, "Cannot save preset '%s'", path.c_str());
+  const std::string reason = fileErrorText(errno != 0 ? errno : EIO);
+  std::snprintf(host->statusText, sizeof host->statusText, "Cannot save preset '%s': %s", path.c_str(),
+                reason.c_str());
 }
 
 }  // namespace
@@ -91,6 +97,7 @@ void reportCannotSave(effectHost* host, const std::string& path) {
 bool presetSave(effectHost* host, int bank, int slot, int saveState, const std::string& description) {
   const std::string bankDir = presetBankDir(host, bank);
   const std::string path = presetFilePath(host, bank, slot);
+  errno = 0;
   if (path.empty()) {
     reportCannotSave(host, host->presetsDir + "/" + slotName(slot));
     return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -36,6 +37,7 @@ recordingWriter::recordingWriter(std::FILE* file, std::uint64_t length, int srat
       maxLength_(maxLength),
       ring_(std::max<std::size_t>(ringBytes, 1)),
       accepted_(length),
+      startLength_(length),
       fileLength_(length) {
   if (outFrameBytes_ <= 0 || length > maxLength_ || maxLength_ - length < static_cast<std::uint64_t>(outFrameBytes_))
     full_.store(true, std::memory_order_relaxed);
@@ -45,7 +47,7 @@ recordingWriter::recordingWriter(std::FILE* file, std::uint64_t length, int srat
 recordingWriter::~recordingWriter() { finish(); }
 
 void recordingWriter::push(const unsigned char* chunk, std::size_t bytes) {
-  if (!chunk || inFrameBytes_ <= 0 || full_.load(std::memory_order_relaxed)) return;
+  if (!chunk || inFrameBytes_ <= 0 || full_.load(std::memory_order_relaxed) || writeFailed()) return;
   const std::uint64_t frames = bytes / inFrameBytes_;
   const std::uint64_t room = accepted_ < maxLength_ ? (maxLength_ - accepted_) / outFrameBytes_ : 0;
   const std::uint64_t take = std::min(frames, room);
@@ -80,17 +82,24 @@ bool recordingWriter::writeOut(std::uint64_t from, std::uint64_t to) {
   while (from < to) {
     const std::size_t pos = from % ring_.size();
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, ring_.size() - pos));
+    errno = 0;
     const std::size_t got = writeFailed_ ? 0 : std::fwrite(ring_.data() + pos, 1, n, file_);
     fileLength_ += got;
-    if (got < n) {
-      // A full or failing disk: what cannot be written is lost, counted,
-      // and the ring keeps draining so the audio side never waits.
-      writeFailed_ = true;
-      lostFrames_.fetch_add((n - got) / outFrameBytes_, std::memory_order_relaxed);
-    }
+    if (got < n && !writeFailed_) failWrite(errno != 0 ? errno : EIO);
     from += n;
   }
   return !writeFailed_;
+}
+
+// A full or failing disk ends the take: the file keeps the whole frames
+// that reached it (the stream is unbuffered, so fileLength_ is what the
+// disk took), the audio side stops pushing, and the interface's next pass
+// closes the file with a header that matches it.
+void recordingWriter::failWrite(int error) {
+  writeFailed_ = true;
+  const std::uint64_t partial = (fileLength_ - startLength_) % static_cast<std::uint64_t>(outFrameBytes_);
+  if (partial != 0 && ftruncate(fileno(file_), static_cast<off_t>(fileLength_ - partial)) == 0) fileLength_ -= partial;
+  failed_.store(error, std::memory_order_relaxed);
 }
 
 void recordingWriter::writeHeader(std::uint64_t length) {
@@ -149,6 +158,9 @@ recordingResult recordingWriter::finish() {
   result.lostFrames = lostFrames_.load();
   result.limitReached = full_.load();
   result.writeFailed = writeFailed_;
+  result.error = failed_.load();
+  if (writeFailed_ && result.error == 0) result.error = EIO;
+  result.path = path_;
   return result;
 }
 

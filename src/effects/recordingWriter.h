@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "effects/wavFile.h"
@@ -27,6 +29,8 @@ struct recordingResult {
   std::uint64_t lostFrames = 0;  // dropped because the ring was full
   bool limitReached = false;     // stopped taking audio at the size limit
   bool writeFailed = false;      // a write to the file failed
+  int error = 0;                 // errno of the failed write
+  std::string path;              // the file, for messages
 };
 
 class recordingWriter {
@@ -48,6 +52,10 @@ class recordingWriter {
   void push(const unsigned char* chunk, std::size_t bytes);
   // The recording has taken all the audio the size limit allows.
   bool limitReached() const { return full_.load(std::memory_order_relaxed); }
+  // A write failed (a full disk): the take ends with what reached the file.
+  bool writeFailed() const { return failed_.load(std::memory_order_relaxed) != 0; }
+  // The file's path, named in the messages about it.
+  void setPath(std::string path) { path_ = std::move(path); }
 
   // Writes what the ring still holds, then the final header; syncs and
   // closes the file. Only the first call does anything.
@@ -56,6 +64,7 @@ class recordingWriter {
  private:
   void run();
   bool writeOut(std::uint64_t from, std::uint64_t to);
+  void failWrite(int error);
   void writeHeader(std::uint64_t length);
 
   std::FILE* file_;
@@ -73,8 +82,12 @@ class recordingWriter {
 
   // Consumer side: the total bytes ever taken out of the ring.
   std::atomic<std::uint64_t> read_{0};
+  const std::uint64_t startLength_;
   std::uint64_t fileLength_;
   bool writeFailed_ = false;
+  // errno of the first failed write, seen by the interface's pass.
+  std::atomic<int> failed_{0};
+  std::string path_;
 
   std::mutex wake_;
   std::condition_variable wakeUp_;

@@ -21,4 +21,5 @@ enum uiMode : int {
   modeDataBrowser = 14,           // data file browser of a file slider
   modeDataEditor = 15,            // text editor on a data file
   modeRemoveDataFile = 16,        // data file browser asking y/N
+  modeOverwriteTake = 17,         // main screen asking y/N before a take replaces a file
 };

@@ -11,6 +11,8 @@
 
 #include "effects/byteOrder.h"
 #include "effects/durableFile.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 // ---- Chunks and the fmt chunk
 
@@ -225,9 +227,10 @@ bool deviceReads(const wavFmt& fmt, int* format) {
 constexpr uint32_t kMaxDeviceFmt = 1024;
 
 bool readWav(const std::string& path, wavData* out, std::string* error) {
-  fileHandle f(std::fopen(path.c_str(), "rb"));
+  int failure = 0;
+  fileHandle f = openRegularFile(path, openFor::reading, &failure);
   if (!f) {
-    *error = "cannot open " + path;
+    *error = "cannot open " + path + ": " + fileErrorText(failure);
     return false;
   }
   wavLayout layout;
@@ -399,11 +402,15 @@ std::string errnoText() { return std::strerror(errno); }
 }  // namespace
 
 std::string openWavInput(wavInput& reader, const std::string& path) {
-  fileHandle f(std::fopen(path.c_str(), "rb"));
-  if (!f) return errnoText();
+  int failure = 0;
+  fileHandle f = openRegularFile(path, openFor::reading, &failure);
+  if (!f) {
+    struct stat st;
+    if (failure == kNotRegularFile && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
+    return fileErrorText(failure);
+  }
   struct stat st;
   if (fstat(fileno(f.get()), &st) != 0) return errnoText();
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
   std::setvbuf(f.get(), nullptr, _IOFBF, kStreamBuffer);
   return openWavInputStream(reader, f.release(), static_cast<uint64_t>(st.st_size));
 }

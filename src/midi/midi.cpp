@@ -132,7 +132,7 @@ bool onPresetScreen(int mode) { return mode == modePresetSave || mode == modePre
 bool isQuestion(int mode) {
   switch (mode) {
     case modeRemoveEffectFile: case modeRemoveDataFile: case modeRemovePresetFromSave:
-    case modeRemovePresetFromLoad: case modeRenamePreset:
+    case modeRemovePresetFromLoad: case modeRenamePreset: case modeOverwriteTake:
       return true;
     default:
       return false;

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "effects/durableFile.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 
 bool isMappableController(int controller) {
   return controller >= 1 && controller <= 119 && controller != 32;
@@ -75,18 +76,23 @@ std::string midiMapPath(const std::string& rootDir) { return rootDir + "midi_map
 
 midiMapFile loadMidiMap(const std::string& path) {
   midiMapFile result;
-  struct stat st {};
-  const bool found = stat(path.c_str(), &st) == 0;
-  if (!found && errno == ENOENT) return result;
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  if (!found || !S_ISREG(st.st_mode) || !file || (text << file.rdbuf(), file.bad())) {
+  int failure = 0;
+  fileHandle file = openRegularFile(path, openFor::reading, &failure);
+  if (!file && failure == ENOENT) return result;
+  std::string text;
+  if (file) {
+    char piece[4096];
+    std::size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, file.get())) > 0) text.append(piece, n);
+    if (std::ferror(file.get())) failure = errno;
+  }
+  if (!file || failure != 0) {
     result.readable = false;
-    result.problem = "Cannot read MIDI map '" + path + "'";
+    result.problem = "Cannot read MIDI map '" + path + "': " + fileErrorText(failure);
     return result;
   }
   int bad = 0;
-  result.map = midiMap::parse(text.str(), &bad);
+  result.map = midiMap::parse(text, &bad);
   if (bad) result.problem = "Skipped " + std::to_string(bad) + " bad lines in MIDI map '" + path + "'";
   return result;
 }

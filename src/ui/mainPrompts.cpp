@@ -7,6 +7,8 @@
 #include "app/recording.h"
 #include "effects/effectHost.h"
 #include "effects/effectInstance.h"
+#include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/effectQueue.h"
 #include "effects/uiMode.h"
 #include "effects/updateSliders.h"
@@ -206,15 +208,22 @@ void backToMain(effectHost* host) {
   drawMainScreen(host, nullptr, screenRedraw::whole);
 }
 
-void drawPrompt(effectHost* host) {
+void drawPromptText(effectHost* host, const std::string& text) {
   terminalScreen& s = *host->ui->screen;
   s.clearToEol(s.lines() - 3, 0, kAttrPlain);
   const uiAttr attr = host->ui->colorAttr[colorPrompt];
   screenRow row;
-  row.add(kPrompt, attr | kAttrBold);
+  row.add(text, attr | kAttrBold);
   row.clearAttr = attr;
   drawScreenRow(s, s.lines() - 2, 0, row);
   s.parkCursor();
+}
+
+void drawPrompt(effectHost* host) { drawPromptText(host, kPrompt); }
+
+// The typed name stays in inputLine while the question is open.
+void drawOverwriteQuestion(effectHost* host) {
+  drawPromptText(host, "Overwrite '" + recordingFileName(host->ui->inputLine) + "'? (y/N)");
 }
 
 void echo(effectHost* host) { drawPromptEcho(host, static_cast<int>(kPrompt.size()), host->ui->inputLine); }
@@ -242,6 +251,11 @@ void drawWriteoutNameScreen(effectHost* host) {
 
 void handleWriteoutNameKey(effectHost* host, int key) {
   if (isEnterKey(key)) {
+    if (recordingWouldReplace(host, host->ui->inputLine) && !hasControlCharacter(host->ui->inputLine)) {
+      drawOverwriteQuestion(host);
+      host->uiMode = modeOverwriteTake;
+      return;
+    }
     startRecording(host, host->ui->inputLine);
     backToMain(host);
     return;
@@ -253,4 +267,25 @@ void handleWriteoutNameKey(effectHost* host, int key) {
   }
   typeIntoLine(host, key);
   echo(host);
+}
+
+void handleOverwriteTakeKey(effectHost* host, int key) {
+  if (key == ctrlKey('L')) {
+    drawOverwriteTakeScreen(host);
+    host->ui->screen->repaint();
+    return;
+  }
+  const int answer = yesNoAnswer(key);
+  if (answer < 0 && key != keyEsc && !isEnterKey(key)) return;
+  if (answer == 1)
+    startRecording(host, host->ui->inputLine);
+  else
+    std::snprintf(host->statusText, sizeof host->statusText, "Writing canceled, %s kept",
+                  recordingFileName(host->ui->inputLine).c_str());
+  backToMain(host);
+}
+
+void drawOverwriteTakeScreen(effectHost* host) {
+  drawMainScreen(host, nullptr, screenRedraw::whole);
+  drawOverwriteQuestion(host);
 }

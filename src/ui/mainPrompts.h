@@ -41,3 +41,7 @@ void writeoutCommand(effectHost* host);
 void handleWriteoutNameKey(effectHost* host, int key);
 // The main screen with the prompt and the name typed so far.
 void drawWriteoutNameScreen(effectHost* host);
+// Enter on the name of an existing file asks "Overwrite 'NAME.wav'? (y/N)"
+// (modeOverwriteTake): y records over it, any other answer keeps it.
+void handleOverwriteTakeKey(effectHost* host, int key);
+void drawOverwriteTakeScreen(effectHost* host);

@@ -14,6 +14,7 @@
 #include "effects/durableFile.h"
 #include "effects/effectHost.h"
 #include "effects/fileHandle.h"
+#include "effects/regularFile.h"
 #include "effects/lastPreset.h"
 #include "effects/presetLines.h"
 #include "effects/presetLoad.h"
@@ -171,9 +172,8 @@ std::string effectFileName(const std::string& line) {
 
 presetSlotSummary readPresetSlotSummary(const std::string& path) {
   presetSlotSummary summary;
-  struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return summary;
-  fileHandle file(std::fopen(path.c_str(), "r"));
+  if (path.empty()) return summary;
+  fileHandle file = openRegularFile(path);
   if (!file) return summary;
   summary.used = true;
 
@@ -361,7 +361,7 @@ void backToLoadScreen(effectHost* host) {
 bool renamePresetFile(const std::string& path, const std::string& description) {
   std::string rest;
   {
-    fileHandle in(std::fopen(path.c_str(), "r"));
+    fileHandle in = openRegularFile(path);
     if (!in) return false;
     char piece[1024];
     size_t n;
@@ -398,6 +398,12 @@ void drawRenamePresetScreen(effectHost* host) {
 
 void handleRenamePresetKey(effectHost* host, int key) {
   if (isEnterKey(key)) {
+    // The description is a line of the preset file.
+    if (hasControlCharacter(host->ui->inputLine)) {
+      drawPromptRow(host, kControlCharacterNameMessage);
+      host->ui->inputLine[0] = 0;
+      return;
+    }
     renamePresetFile(presetFilePath(host, host->currentBank, host->ui->presetCursor + 1), host->ui->inputLine);
     backToLoadScreen(host);
     return;

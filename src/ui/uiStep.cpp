@@ -124,8 +124,9 @@ void uiStep(effectHost* host, int refresh) {
   }
   if (host->uiMode == modeMain || host->uiMode == modeScope) drawXrunCounters(host);
   if (refresh || host->refreshCountdown < 0) {
-    // A recording that met the size limit of its header is closed here.
-    if (stopRecordingAtLimit(host)) host->redrawPending = 1;
+    // A recording that met the size limit of its header, or a full disk,
+    // is closed here.
+    if (stopEndedRecording(host)) host->redrawPending = 1;
     refreshFromAudio(host);
     refreshLoadTexts(host);
     host->refreshCountdown = host->bytesPer10ms;
@@ -178,6 +179,9 @@ void handleModeKey(effectHost* host, int key) {
       break;
     case modeWriteoutName:
       handleWriteoutNameKey(host, key);
+      break;
+    case modeOverwriteTake:
+      handleOverwriteTakeKey(host, key);
       break;
     case modeEffectEditor:
       handleEffectEditorKey(host, key);
@@ -245,6 +249,9 @@ void redrawCurrentScreen(effectHost* host) {
       break;
     case modeWriteoutName:
       drawWriteoutNameScreen(host);
+      break;
+    case modeOverwriteTake:
+      drawOverwriteTakeScreen(host);
       break;
     case modeEffectEditor:
     case modeDataEditor:
