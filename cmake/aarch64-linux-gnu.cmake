@@ -16,4 +16,6 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${QV_CROSS_TRIPLE})
 # pkg-config answers for arm64: the wrapper reads the multiarch .pc files.
 set(PKG_CONFIG_EXECUTABLE ${QV_CROSS_TRIPLE}-pkg-config CACHE FILEPATH "pkg-config for the target")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/${QV_CROSS_TRIPLE})
+# The loader and libc are the multiarch libc6:arm64 pair (no -L prefix: the
+# cross toolchain's own loader would meet a libc of another version).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
