@@ -23,7 +23,7 @@ struct buttonCase {
   const char* what;
   int mode;
   int triggerMode;
-  char button;
+  int button;       // the button's character, -1 for none
   int key;          // handed on to the screen, kNoKey for none
   int triggers;     // triggerPending afterwards
   int bank;         // currentBank afterwards (it starts at 9, J)
@@ -113,7 +113,7 @@ TEST_F(FootButtons, EachButtonOnEachScreen) {
     host().triggerPending = 0;
     host().currentBank = J;
     host().footDisplayCountdown = 0;
-    EXPECT_EQ(footButtonKey(&host(), c.button == -1 ? -1 : c.button), c.key);
+    EXPECT_EQ(footButtonKey(&host(), c.button), c.key);
     EXPECT_EQ(host().triggerPending, c.triggers);
     EXPECT_EQ(host().currentBank, c.bank);
     EXPECT_EQ(host().uiMode, c.modeAfter);
